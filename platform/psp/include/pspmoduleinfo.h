@@ -1,0 +1,31 @@
+/* Handheld platform stand-in: the module record the system's loader reads, and the link-time symbols it points to. */
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* 52 bytes on the console's 32-bit processor; the loader reads it from the
+   section .rodata.sceModuleInfo, which is padded to 64 bytes. */
+typedef struct _scemoduleinfo {
+    unsigned short modattribute;
+    unsigned char modversion[2]; /* minor, major */
+    char modname[27];
+    char terminal;
+    const void* gp_value;
+    const void* ent_top;
+    const void* ent_end;
+    const void* stub_top;
+    const void* stub_end;
+} __attribute__((aligned(16))) _scemoduleinfo;
+
+/* Defined by the platform's toolchain at link time. */
+extern char _gp[];
+extern char __lib_ent_top[];
+extern char __lib_ent_bottom[];
+extern char __lib_stub_top[];
+extern char __lib_stub_bottom[];
+
+#ifdef __cplusplus
+}
+#endif
