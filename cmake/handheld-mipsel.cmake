@@ -1,0 +1,57 @@
+# The console's processor: the object module main.o and the set-up unit psp-setup.o, and the rules' tests under qemu.
+#
+# Two flag sets, on purpose. The code that ships (main.o, psp-setup.o) is built
+# the way the console runs it: MIPS32 little-endian, no position-independent
+# calls (the console loads modules without a dynamic linker or GOT), no
+# small-data section (the module has a single global pointer), and a
+# single-precision FPU only. Debian's mipsel C library and libstdc++ are built
+# for the opposite choices (PIC, abicalls, double-precision FPU), so objects
+# with the console's flags cannot be linked against them. The rules' tests
+# therefore use Debian's own mipsel ABI: same processor family, same
+# endianness, same 32-bit int and pointer, so the same boards and scores must
+# give the same results there as on the host.
+set(COLV_CONSOLE_FLAGS
+  -march=mips32 -mabi=32 -EL
+  -mno-abicalls -fno-pic -G0
+  -mhard-float -msingle-float
+  -ffunction-sections -fdata-sections)
+
+# The game in its handheld configuration: the stand-in platform headers come
+# before anything else so <GL/glut.h> is the console kit's, never the host's.
+function(colv_console_objects target)
+  add_library(${target} OBJECT ${ARGN})
+  target_include_directories(${target} BEFORE PRIVATE
+    ${CMAKE_SOURCE_DIR}/platform/psp/include ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${target} PRIVATE COLV_HANDHELD)
+  target_compile_options(${target} PRIVATE ${COLV_CONSOLE_FLAGS})
+endfunction()
+
+colv_console_objects(colv_module_objects
+  ${COLV_GAME_SOURCES} ${COLV_FRAME_SOURCES} ${COLV_MAIN_SOURCE})
+colv_console_objects(colv_psp_setup_object
+  ${CMAKE_SOURCE_DIR}/platform/psp/psp-setup.cpp)
+
+# The object module main: one relocatable object, as the console's link takes it.
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/main.o
+  COMMAND ${CMAKE_LINKER} -EL -r -o ${CMAKE_BINARY_DIR}/main.o $<TARGET_OBJECTS:colv_module_objects>
+  DEPENDS colv_module_objects $<TARGET_OBJECTS:colv_module_objects>
+  COMMAND_EXPAND_LISTS
+  VERBATIM
+  COMMENT "Combining the object module main.o")
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/psp-setup.o
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:colv_psp_setup_object> ${CMAKE_BINARY_DIR}/psp-setup.o
+  DEPENDS colv_psp_setup_object $<TARGET_OBJECTS:colv_psp_setup_object>
+  VERBATIM
+  COMMENT "Copying the set-up unit psp-setup.o")
+add_custom_target(colv-console-objects ALL
+  DEPENDS ${CMAKE_BINARY_DIR}/main.o ${CMAKE_BINARY_DIR}/psp-setup.o)
+
+# GoogleTest built from Debian's sources with the cross compiler: the host's
+# prebuilt libgtest is for the wrong processor.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+add_subdirectory(tests/module-record)
