@@ -6,7 +6,8 @@
 
 // A box 2 wide, 1.5 high and 2 deep around the cell's origin, which sits 0.5
 // above the bottom face. Top and bottom are brightest, then back, then the
-// sides; the front keeps the block's own colour.
+// sides; the front keeps the block's own colour. The bottom sets its colour
+// again though it equals the top's: five colour calls per box, on every build.
 static void drawbox(const block& c)
 {
     glBegin(GL_QUADS);
@@ -16,6 +17,7 @@ static void drawbox(const block& c)
     glVertex3f(-1.0f, 1.0f, 1.0f);
     glVertex3f(1.0f, 1.0f, 1.0f);
 
+    glColor3f(c.r + 0.3f, c.g + 0.3f, c.b + 0.3f);
     glVertex3f(1.0f, -0.5f, 1.0f);
     glVertex3f(-1.0f, -0.5f, 1.0f);
     glVertex3f(-1.0f, -0.5f, -1.0f);

@@ -1,0 +1,137 @@
+// Shared helpers for the desktop tests: a clean game state and the boxes a recorded frame drew.
+#pragma once
+
+#include "game/game.h"
+#include "tests/support/fake_libc.h"
+#include "tests/support/gl_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace scene {
+
+// Empties the board and the piece, zeroes the score and the view, and clears
+// the recorded calls and the scripted clock and dice.
+inline void resetgame()
+{
+    for (auto& row : tiles)
+        for (auto& cell : row)
+            cell = block();
+    for (auto& b : gblock)
+        b = gameblock();
+    score = 0;
+    rquad = 0.0f;
+    r_quad = 0.0f;
+    wnd = 0;
+    fake::reset();
+    glrec::reset();
+}
+
+struct Colour {
+    float r, g, b;
+};
+
+inline block colourblock(COLOR c)
+{
+    static const Colour table[] = {{0, 0, 0}, {1, 1, 1}, {1, 0, 0},
+                                   {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}};
+    block out;
+    out.color = c;
+    out.r = table[c].r;
+    out.g = table[c].g;
+    out.b = table[c].b;
+    return out;
+}
+
+inline void setpiece(COLOR top, COLOR mid, COLOR bottom, int x, int toprow)
+{
+    const COLOR cs[3] = {top, mid, bottom};
+    for (int k = 0; k < 3; k++) {
+        const block b = colourblock(cs[k]);
+        gblock[k].color = b.color;
+        gblock[k].r = b.r;
+        gblock[k].g = b.g;
+        gblock[k].b = b.b;
+        gblock[k].x = x;
+        gblock[k].y = toprow + k;
+    }
+}
+
+// Sets the board from 17 strings of 8 cells: '.' empty, W R G B Y (gray).
+inline void setboard(const std::vector<std::string>& rows)
+{
+    for (int r = 0; r < 17; r++) {
+        for (int c = 0; c < 8; c++) {
+            const char ch = rows.at(r).at(c);
+            const COLOR col = ch == 'W'   ? WHITE
+                              : ch == 'R' ? RED
+                              : ch == 'G' ? GREEN
+                              : ch == 'B' ? BLUE
+                              : ch == 'Y' ? GRAY
+                                          : BLACK;
+            tiles[r][c] = colourblock(col);
+        }
+    }
+}
+
+// One box as the stream shows it: where the running translation put it, and
+// the calls between its glBegin and glEnd.
+struct Box {
+    int row;
+    int col;
+    std::vector<glrec::Call> body;
+    // The front face's colour: the third glColor3f of the box (top, bottom, front).
+    Colour front() const
+    {
+        int seen = 0;
+        for (const auto& c : body)
+            if (c.name == "glColor3f" && ++seen == 3)
+                return {float(c.args[0]), float(c.args[1]), float(c.args[2])};
+        ADD_FAILURE() << "box without a front colour";
+        return {-1, -1, -1};
+    }
+};
+
+// Walks the last frame in the stream (from its last glLoadIdentity): sums the
+// translations that follow the camera's, so each box gets the cell whose
+// origin the running matrix stood at. The sums are of small whole numbers and
+// stay exact.
+inline std::vector<Box> boxes()
+{
+    const auto& calls = glrec::calls();
+    size_t start = 0;
+    for (size_t k = 0; k < calls.size(); k++)
+        if (calls[k].name == "glLoadIdentity")
+            start = k;
+    std::vector<Box> out;
+    bool camera = false;
+    double tx = 0, ty = 0;
+    Box* open = nullptr;
+    for (size_t k = start; k < calls.size(); k++) {
+        const auto& c = calls[k];
+        if (open && c.name != "glEnd") {
+            open->body.push_back(c);
+            continue;
+        }
+        if (c.name == "glTranslatef") {
+            if (!camera) {
+                camera = true;
+                continue;
+            }
+            tx += c.args[0];
+            ty += c.args[1];
+        } else if (c.name == "glBegin") {
+            out.push_back(Box{int(ty / -2.0), int(tx / 3.0), {c}});
+            EXPECT_EQ(tx / 3.0, double(out.back().col)) << "box off the column grid";
+            open = &out.back();
+        } else if (c.name == "glEnd") {
+            open = nullptr;
+        }
+    }
+    EXPECT_EQ(open, nullptr) << "glBegin without glEnd";
+    return out;
+}
+
+} // namespace scene
