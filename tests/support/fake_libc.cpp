@@ -5,16 +5,23 @@
 #include <vector>
 
 namespace {
-time_t now = 1000;
+std::vector<time_t> clockscript = {1000};
+size_t nextclock = 0;
 std::vector<int> script = {0};
 size_t next = 0;
+int after = 0; // how far past the end of the script rand() has counted
 int ntime = 0;
 int nrand = 0;
+bool everread = false;
 } // namespace
 
 extern "C" time_t time(time_t* out) noexcept
 {
     ntime++;
+    everread = true;
+    const time_t now = clockscript[nextclock];
+    if (nextclock + 1 < clockscript.size())
+        nextclock++;
     if (out)
         *out = now;
     return now;
@@ -23,25 +30,34 @@ extern "C" time_t time(time_t* out) noexcept
 extern "C" int rand(void) noexcept
 {
     nrand++;
-    const int v = script[next < script.size() ? next : script.size() - 1];
     if (next < script.size())
-        next++;
-    return v;
+        return script[next++];
+    return script.back() + ++after;
 }
 
 namespace fake {
 
 void settime(time_t t)
 {
-    now = t;
+    clockscript.assign(1, t);
+    nextclock = 0;
 }
 
-void setrand(std::initializer_list<int> values)
+void settimes(const std::vector<time_t>& values)
 {
-    script.assign(values);
+    clockscript = values;
+    if (clockscript.empty())
+        clockscript.push_back(1000);
+    nextclock = 0;
+}
+
+void setrand(const std::vector<int>& values)
+{
+    script = values;
     if (script.empty())
         script.push_back(0);
     next = 0;
+    after = 0;
 }
 
 int timecalls()
@@ -54,11 +70,15 @@ int randcalls()
     return nrand;
 }
 
+bool clockeverread()
+{
+    return everread;
+}
+
 void reset()
 {
-    now = 1000;
-    script = {0};
-    next = 0;
+    settime(1000);
+    setrand({0});
     ntime = 0;
     nrand = 0;
 }

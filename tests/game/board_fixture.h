@@ -1,0 +1,45 @@
+// Boards drawn as 17 strings of 8 letters, for setting up the game state and comparing it.
+#pragma once
+
+#include "game/game.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace fixture {
+
+// One string per row, top row first, one character per column:
+//   '.' empty, 'W' white, 'R' red, 'G' green, 'B' blue, 'Y' gray (grey).
+// Lower-case letters are the falling piece, not board cells: three in one
+// column and consecutive rows, top block first.
+using Board = std::array<const char*, 17>;
+
+// The drawing colour every block of that colour must carry.
+block cell(COLOR c);
+
+// Empties the board, puts the piece back to its all-zero start, zeroes the
+// score and the view angles, and resets the scripted clock and dice.
+void resetgame();
+
+// Writes the board's letters into tiles; if it shows a piece, puts gblock there.
+void setboard(const Board& rows);
+// Sets the piece's three colours (top first) and its column and top row.
+void setpiece(COLOR top, COLOR mid, COLOR bottom, int x, int toprow);
+
+// The current tiles and piece in the same notation, rows joined by '\n'.
+// A piece block over an occupied cell shows as '*'. A block whose r, g, b are
+// not those of its colour shows as '?', so comparing drawings also checks that
+// the drawing colour travelled with the colour and that emptied cells are zero.
+// An all-zero piece (the state before the first spawn) is not drawn.
+std::string drawn();
+// Only the tiles, for when the piece stands over occupied cells.
+std::string drawntiles();
+// A written board in the same notation, for comparing with drawn().
+std::string text(const Board& rows);
+
+// The piece's colours, top first, as letters (e.g. "RGB").
+std::string piececolours();
+
+} // namespace fixture
