@@ -1,0 +1,256 @@
+// Host stand-in for the console GL kit's GLUT: one fixed 480 x 272 window over Xlib and GLX, paced
+// by a 60 Hz vertical blank.
+#include "glxwindow.h"
+#include "host.h"
+
+#include <GL/glut.h>
+#include <pspctrl.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+Display* display = nullptr;
+Window window = 0;
+Atom deletewindow = 0;
+unsigned int displaymode = GLUT_RGBA | GLUT_DOUBLE;
+
+void (*displayfunc)() = nullptr;
+void (*idlefunc)() = nullptr;
+void (*reshapefunc)(int, int) = nullptr;
+void (*keyboardfunc)(unsigned char, int, int) = nullptr;
+void (*specialfunc)(int, int, int) = nullptr;
+
+// Keys down now, so that the window system's auto-repeat is not taken for
+// new presses: the console's kit reports each press once.
+std::set<unsigned int> held;
+
+[[noreturn]] void fail(const char* what)
+{
+    // Not exit: the game's destructors would report a normal end.
+    fprintf(stderr, "colv: %s\n", what);
+    fflush(nullptr);
+    _exit(1);
+}
+
+// Losing the display is the system going away under the game: a quit
+// request, and this thread waits for the answer, which ends the process.
+int displaylost(Display*)
+{
+    host::requestquit();
+    for (;;)
+        pause();
+}
+
+// The console's kit reports each pad press to the game as a key: cross as
+// "x" and the direction pad as the arrows (the game relies on these); the
+// other buttons as letters of their own.
+void deliverpress(unsigned int button)
+{
+    struct presskey {
+        unsigned int button;
+        bool special;
+        int key;
+    };
+    static const presskey presskeys[] = {
+        {PSP_CTRL_CROSS, false, 'x'},         {PSP_CTRL_CIRCLE, false, 'o'},
+        {PSP_CTRL_SQUARE, false, 's'},        {PSP_CTRL_TRIANGLE, false, 't'},
+        {PSP_CTRL_LTRIGGER, false, 'l'},      {PSP_CTRL_RTRIGGER, false, 'r'},
+        {PSP_CTRL_START, false, 13},          {PSP_CTRL_SELECT, false, ' '},
+        {PSP_CTRL_UP, true, GLUT_KEY_UP},     {PSP_CTRL_DOWN, true, GLUT_KEY_DOWN},
+        {PSP_CTRL_LEFT, true, GLUT_KEY_LEFT}, {PSP_CTRL_RIGHT, true, GLUT_KEY_RIGHT},
+    };
+    for (const presskey& k : presskeys) {
+        if (k.button != button)
+            continue;
+        if (k.special && specialfunc)
+            specialfunc(k.key, 0, 0);
+        else if (!k.special && keyboardfunc)
+            keyboardfunc((unsigned char)k.key, 0, 0);
+    }
+}
+
+void handleevents()
+{
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        switch (event.type) {
+        case KeyPress: {
+            const KeySym keysym = XLookupKeysym(&event.xkey, 0);
+            // Escape is the home button: the system's, never the game's.
+            if (keysym == XK_Escape) {
+                host::requestquit();
+                break;
+            }
+            if (!held.insert(event.xkey.keycode).second)
+                break;
+            if (const unsigned int button = host::keybutton(keysym))
+                deliverpress(button);
+            break;
+        }
+        case KeyRelease:
+            held.erase(event.xkey.keycode);
+            break;
+        case ClientMessage:
+            if ((Atom)event.xclient.data.l[0] == deletewindow)
+                host::requestquit();
+            break;
+        case DestroyNotify:
+            host::requestquit();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// The console's display refreshes 60 times a second; its vertical blanks
+// fall here on the whole sixtieths of a second of the monotonic clock.
+void waitforvblank()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long frame = (long)(now.tv_nsec * 60 / 1000000000L) + 1;
+    timespec next = now;
+    if (frame >= 60) {
+        next.tv_sec++;
+        next.tv_nsec = 0;
+    } else {
+        // Rounded up, so the wake-up is never before the blank.
+        next.tv_nsec = (frame * 1000000000L + 59) / 60;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+    }
+}
+
+} // namespace
+
+// The console's kit has no command line of its own to read.
+extern "C" void glutInit(int*, char**)
+{
+    if (display)
+        return;
+    display = XOpenDisplay(nullptr);
+    if (!display)
+        fail("cannot open the X display (is DISPLAY set?)");
+    XSetIOErrorHandler(displaylost);
+    XkbSetDetectableAutoRepeat(display, True, nullptr);
+}
+
+extern "C" void glutInitDisplayMode(unsigned int mode)
+{
+    displaymode = mode;
+}
+
+// The console's window is its screen: size and place are not the game's to choose.
+extern "C" void glutInitWindowSize(int, int) {}
+extern "C" void glutInitWindowPosition(int, int) {}
+
+extern "C" int glutCreateWindow(const char* title)
+{
+    if (!display)
+        fail("glutCreateWindow before glutInit");
+    const int screen = DefaultScreen(display);
+    XVisualInfo* visual = host::choosevisual(display, displaymode & GLUT_DOUBLE,
+                                             displaymode & GLUT_ALPHA, displaymode & GLUT_DEPTH);
+    if (!visual)
+        fail("no GL visual with the display mode the game asks for");
+
+    const Window root = RootWindow(display, screen);
+    XSetWindowAttributes set = {};
+    set.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
+    set.background_pixel = BlackPixel(display, screen);
+    set.border_pixel = 0;
+    set.event_mask = KeyPressMask | KeyReleaseMask | StructureNotifyMask;
+    window = XCreateWindow(display, root, 0, 0, host::screen_width, host::screen_height, 0,
+                           visual->depth, InputOutput, visual->visual,
+                           CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &set);
+
+    // Fixed place and size: a window manager may neither move nor resize it.
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = USPosition | USSize | PMinSize | PMaxSize;
+    hints->x = 0;
+    hints->y = 0;
+    hints->width = hints->min_width = hints->max_width = host::screen_width;
+    hints->height = hints->min_height = hints->max_height = host::screen_height;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+    XStoreName(display, window, title);
+    XClassHint classhint = {const_cast<char*>("colv"), const_cast<char*>("colv")};
+    XSetClassHint(display, window, &classhint);
+    deletewindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, window, &deletewindow, 1);
+
+    XMapWindow(display, window);
+    const bool current = host::makecurrent(display, visual, window);
+    XFree(visual);
+    if (!current)
+        fail("cannot create a GL context");
+    // The kit has one window.
+    return 1;
+}
+
+extern "C" void glutDisplayFunc(void (*func)(void))
+{
+    displayfunc = func;
+}
+
+extern "C" void glutIdleFunc(void (*func)(void))
+{
+    idlefunc = func;
+}
+
+extern "C" void glutReshapeFunc(void (*func)(int width, int height))
+{
+    reshapefunc = func;
+}
+
+extern "C" void glutKeyboardFunc(void (*func)(unsigned char key, int x, int y))
+{
+    keyboardfunc = func;
+}
+
+extern "C" void glutSpecialFunc(void (*func)(int key, int x, int y))
+{
+    specialfunc = func;
+}
+
+// One reshape to the screen's size, the display callback on the first pass,
+// the idle callback on every pass; the kit's own key events are taken
+// before the callbacks of each pass.
+extern "C" void glutMainLoop(void)
+{
+    if (!window)
+        fail("glutMainLoop without a window");
+    sceCtrlSetSamplingCycle(0);
+    sceCtrlSetSamplingMode(PSP_CTRL_MODE_ANALOG);
+    if (reshapefunc)
+        reshapefunc(host::screen_width, host::screen_height);
+    bool first = true;
+    for (;;) {
+        handleevents();
+        if (first && displayfunc)
+            displayfunc();
+        first = false;
+        if (idlefunc)
+            idlefunc();
+        else
+            waitforvblank();
+    }
+}
+
+extern "C" void glutSwapBuffers(void)
+{
+    waitforvblank();
+    host::swapbuffers(display, window);
+}
