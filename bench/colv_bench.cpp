@@ -1,0 +1,297 @@
+// colv-bench: times the game's own per-frame work (game steps, drawing with a no-op GL) and checks it allocates nothing.
+//
+//   colv-bench [benchmark options]       Google Benchmark timings, one frame per iteration
+//   colv-bench --check                   fixtures and heap check only, no timing (exit 1 on a fault)
+//   colv-bench --run SCENARIO FRAMES     runs FRAMES frames of SCENARIO for callgrind; the frames
+//                                        themselves are in measured_steps/_draw/_frame, so
+//                                        --toggle-collect on those names counts them and nothing else
+#include "bench/boards.h"
+#include "bench/clock.h"
+#include "bench/heapcount.h"
+#include "frame/frame.h"
+#include "game/game.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The measured units, kept out of line under plain names so callgrind can
+// switch collection on at their entry and off at their exit.
+extern "C" __attribute__((noinline)) void measured_steps()
+{
+    checkformovedown();
+    procblocks();
+}
+
+extern "C" __attribute__((noinline)) void measured_draw()
+{
+    drawscene();
+}
+
+extern "C" __attribute__((noinline)) void measured_frame()
+{
+    render();
+}
+
+// A clean game on one of the boards, with the piece at its spawn place and
+// the gravity timer's first call (two clock reads, the guard) already made.
+void setup(const boards::Board& board)
+{
+    boards::load(board);
+    boards::placepiece();
+    score = 0;
+    rquad = 0.0f;
+    r_quad = 0.0f;
+    checkformovedown();
+}
+
+struct Scenario {
+    const char* name;
+    const boards::Board* board;
+    // The step changes the board (a line goes, blocks fall), so the board is
+    // put back before every frame; boards that the steps leave as they are
+    // are not touched between frames.
+    bool restore;
+};
+
+const Scenario scenarios[] = {
+    {"empty", &boards::empty, false},
+    {"full", &boards::full, false},
+    {"lastline", &boards::lastline, true},
+    {"settling", &boards::settling, true},
+};
+
+block saved[17][8];
+
+inline void restoreboard()
+{
+    std::memcpy(tiles, saved, sizeof tiles);
+}
+
+void BM_Steps(benchmark::State& state, const Scenario& sc)
+{
+    setup(*sc.board);
+    std::memcpy(saved, tiles, sizeof tiles);
+    for (auto _ : state) {
+        if (sc.restore)
+            restoreboard();
+        measured_steps();
+        benchmark::ClobberMemory();
+    }
+    state.counters["frames"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// What the put-back costs on its own, to subtract from the boards that need it.
+void BM_RestoreOnly(benchmark::State& state)
+{
+    setup(boards::full);
+    std::memcpy(saved, tiles, sizeof tiles);
+    for (auto _ : state) {
+        restoreboard();
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Draw(benchmark::State& state, const boards::Board& board)
+{
+    setup(board);
+    for (auto _ : state) {
+        measured_draw();
+        benchmark::ClobberMemory();
+    }
+    state.counters["frames"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The whole frame as GLUT calls it: game steps, then drawing, with GL empty.
+void BM_Frame(benchmark::State& state, const boards::Board& board)
+{
+    setup(board);
+    for (auto _ : state) {
+        measured_frame();
+        benchmark::ClobberMemory();
+    }
+    state.counters["frames"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Plays 1,000 frames of a live game: the clock moves one second every few
+// frames, so pieces fall, lock, spawn, clear lines, settle and end games,
+// and the pad's moves and view turns run between frames. The game-over line
+// goes to a discarded standard output. Returns the allocations counted.
+long playcounted(int frames)
+{
+    // The game-over line is not what is measured; send it nowhere.
+    fflush(stdout);
+    const int keep = dup(1);
+    const int sink = open("/dev/null", O_WRONLY);
+    if (sink >= 0)
+        dup2(sink, 1);
+
+    auto play = [](int n) {
+        for (int f = 0; f < n; f++) {
+            if (f % 4 == 0)
+                benchclock::now++;
+            switch (rand() % 6) {
+            case 0:
+                moveleft();
+                break;
+            case 1:
+                moveright();
+                break;
+            case 2:
+                shiftup();
+                break;
+            case 3:
+                movedown();
+                break;
+            case 4:
+                rquad += 0.5f;
+                break;
+            default:
+                r_quad -= 0.5f;
+                break;
+            }
+            render();
+        }
+    };
+
+    srand(1);
+    boards::load(boards::empty);
+    releaseblock();
+    // Warm up first so one-time set-up (standard output's buffer, the
+    // timer's first call) is not taken for a per-frame cost.
+    play(frames);
+    const int before = score;
+    heapcount::start();
+    play(frames);
+    const long count = heapcount::stop();
+    const bool scored = score > before;
+
+    fflush(stdout);
+    dup2(keep, 1);
+    close(keep);
+    if (sink >= 0)
+        close(sink);
+    if (!scored)
+        fprintf(stderr, "colv-bench: the played frames scored nothing; the heap check saw no line\n");
+    return count;
+}
+
+void BM_HeapPerFrame(benchmark::State& state)
+{
+    long count = 0;
+    for (auto _ : state)
+        count = playcounted(1000);
+    state.counters["allocs_per_1000_frames"] = double(count);
+}
+
+// The fixtures must be what they claim, or the timings mean something else.
+int check()
+{
+    int faults = 0;
+    auto fault = [&faults](const char* what) {
+        fprintf(stderr, "colv-bench: %s\n", what);
+        faults++;
+    };
+
+    setup(boards::full);
+    measured_steps();
+    if (!boards::holds(boards::full) || score != 0)
+        fault("the full board is not line-free: a step changed it");
+
+    setup(boards::lastline);
+    measured_steps();
+    boards::Board after = boards::lastline;
+    std::string row14 = after[14], row15 = after[15], row16 = after[16];
+    row14[7] = '.';
+    row15[6] = '.';
+    row16[5] = '.';
+    after[14] = row14.c_str();
+    after[15] = row15.c_str();
+    after[16] = row16.c_str();
+    if (!boards::holds(after) || score != 10)
+        fault("the last-line board did not lose exactly its one diagonal for 10 points");
+
+    setup(boards::settling);
+    measured_steps();
+    if (score != 0 || boards::holds(boards::settling))
+        fault("the settling board did not settle without scoring");
+
+    // The counter has to see an allocation before its zero means anything.
+    heapcount::start();
+    void* volatile probe = ::operator new(16);
+    const long seen = heapcount::stop();
+    ::operator delete(probe);
+    if (seen != 1)
+        fault("the allocation counter does not see operator new");
+
+    const long allocs = playcounted(1000);
+    printf("heap allocations over 1000 frames: %ld\n", allocs);
+    if (allocs != 0)
+        fault("frames allocate on the heap");
+
+    if (faults == 0)
+        printf("colv-bench: fixtures and heap check passed\n");
+    return faults == 0 ? 0 : 1;
+}
+
+int runframes(const std::string& name, long frames)
+{
+    void (*measured)() = nullptr;
+    const boards::Board* board = nullptr;
+    bool restore = false;
+    for (const Scenario& sc : scenarios) {
+        if (name == std::string("steps-") + sc.name) {
+            measured = measured_steps;
+            board = sc.board;
+            restore = sc.restore;
+        }
+    }
+    if (name == "draw-empty" || name == "draw-full" || name == "frame-full") {
+        measured = name == "frame-full" ? measured_frame : measured_draw;
+        board = name == "draw-empty" ? &boards::empty : &boards::full;
+    }
+    if (!measured) {
+        fprintf(stderr, "colv-bench: unknown scenario %s\n", name.c_str());
+        return 2;
+    }
+    setup(*board);
+    std::memcpy(saved, tiles, sizeof tiles);
+    for (long f = 0; f < frames; f++) {
+        if (restore)
+            restoreboard();
+        measured();
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--check") == 0)
+        return check();
+    if (argc == 4 && std::strcmp(argv[1], "--run") == 0)
+        return runframes(argv[2], std::atol(argv[3]));
+
+    for (const Scenario& sc : scenarios)
+        benchmark::RegisterBenchmark((std::string("steps/") + sc.name).c_str(), BM_Steps, sc);
+    benchmark::RegisterBenchmark("restore_only", BM_RestoreOnly);
+    benchmark::RegisterBenchmark("draw/empty", BM_Draw, boards::empty);
+    benchmark::RegisterBenchmark("draw/full", BM_Draw, boards::full);
+    benchmark::RegisterBenchmark("frame/full", BM_Frame, boards::full);
+    benchmark::RegisterBenchmark("heap/1000_frames", BM_HeapPerFrame)->Iterations(1);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

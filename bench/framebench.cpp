@@ -1,0 +1,244 @@
+// colv-framebench: frames per second of the game's real frame against a bare replay of the same GL calls, on real GL.
+//
+//   colv-framebench [FRAMES_PER_ROUND [ROUNDS]]
+//
+// Opens the game's kind of GLUT window (480 x 272, display mode 26, the
+// game's own GL state and reshape), puts a full board and the piece in place,
+// and alternates in one run: (a) render(), the game's frame as GLUT calls it,
+// and (b) a loop over the GL calls of one such frame, recorded once from the
+// same drawing code and replayed from a list. The clock stands still (see
+// bench/clock.h), so the gravity step never fires and the full, line-free
+// board stays as it is. Prints each round's frames per second and the median
+// ratio (a) / (b).
+#include "bench/boards.h"
+#include "frame/frame.h"
+#include "game/game.h"
+
+#include <GL/glut.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+void rec_drawscene();
+
+namespace {
+
+enum Code : std::uint8_t { BEGIN, END, VERTEX, COLOR3, CLEAR, IDENTITY, TRANSLATE, ROTATE, SWAP };
+
+struct Op {
+    Code code;
+    GLenum e;
+    float a[4];
+};
+
+std::vector<Op> frameops;
+
+void put(Code code, GLenum e = 0, float x = 0, float y = 0, float z = 0, float w = 0)
+{
+    frameops.push_back(Op{code, e, {x, y, z, w}});
+}
+
+// The replay: nothing but a walk over the list and the calls themselves.
+void replayframe()
+{
+    for (const Op& op : frameops) {
+        switch (op.code) {
+        case BEGIN:
+            glBegin(op.e);
+            break;
+        case END:
+            glEnd();
+            break;
+        case VERTEX:
+            glVertex3f(op.a[0], op.a[1], op.a[2]);
+            break;
+        case COLOR3:
+            glColor3f(op.a[0], op.a[1], op.a[2]);
+            break;
+        case CLEAR:
+            glClear(op.e);
+            break;
+        case IDENTITY:
+            glLoadIdentity();
+            break;
+        case TRANSLATE:
+            glTranslatef(op.a[0], op.a[1], op.a[2]);
+            break;
+        case ROTATE:
+            glRotatef(op.a[0], op.a[1], op.a[2], op.a[3]);
+            break;
+        case SWAP:
+            glutSwapBuffers();
+            break;
+        }
+    }
+}
+
+using Clock = std::chrono::steady_clock;
+
+int perround = 400;
+int rounds = 7;
+int warmup = 60;
+
+// Which half of which round the idle callback is in.
+int round_ = 0;
+int half = 0;
+int done = 0;
+Clock::time_point started;
+std::vector<double> gamefps, replayfps;
+
+bool gamefirst()
+{
+    return round_ % 2 == 0; // alternate the order so drift hits both alike
+}
+
+bool gamehalf()
+{
+    return (half == 0) == gamefirst();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// A cheap fingerprint of what is on screen, to show both modes draw the same.
+// Mesa's software path leaves the back buffer as it was drawn after the swap,
+// and front-buffer reads see nothing under Xvfb, so the back buffer is read.
+std::uint64_t screenprint(long* lit)
+{
+    static std::vector<unsigned char> pixels(480 * 272 * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, 480, 272, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::uint64_t h = 1469598103934665603ull;
+    *lit = 0;
+    for (size_t k = 0; k < pixels.size(); k += 4) {
+        for (int c = 0; c < 3; c++)
+            h = (h ^ pixels[k + c]) * 1099511628211ull;
+        if (pixels[k] | pixels[k + 1] | pixels[k + 2])
+            (*lit)++;
+    }
+    return h;
+}
+
+// Fills the back buffer with a colour no frame shows, so a mode that drew
+// nothing cannot pass for one that drew the picture.
+void paint()
+{
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void finish()
+{
+    std::vector<double> ratios;
+    for (size_t k = 0; k < gamefps.size(); k++)
+        ratios.push_back(gamefps[k] / replayfps[k]);
+    const double ratio = median(ratios);
+    printf("game frame fps (median): %.1f\n", median(gamefps));
+    printf("replay fps (median): %.1f\n", median(replayfps));
+    printf("ratio game/replay (median of rounds): %.3f\n", ratio);
+    fflush(stdout);
+    exit(0);
+}
+
+void idle()
+{
+    if (warmup > 0) {
+        // Let the window map and the driver settle before anything counts;
+        // then check both modes leave the same picture.
+        render();
+        if (--warmup == 0) {
+            long litgame = 0, litreplay = 0;
+            paint();
+            render();
+            const std::uint64_t game = screenprint(&litgame);
+            paint();
+            replayframe();
+            const std::uint64_t replay = screenprint(&litreplay);
+            printf("frame: %zu GL calls, %ld lit pixels\n", frameops.size(), litgame);
+            if (game != replay || litgame != litreplay || litgame == 0) {
+                fprintf(stderr, "colv-framebench: the replay does not draw the game's picture\n");
+                exit(1);
+            }
+            glFinish();
+            started = Clock::now();
+        }
+        return;
+    }
+
+    if (gamehalf())
+        render();
+    else
+        replayframe();
+
+    if (++done < perround)
+        return;
+    glFinish();
+    const Clock::time_point now = Clock::now();
+    const double fps = perround / std::chrono::duration<double>(now - started).count();
+    (gamehalf() ? gamefps : replayfps).push_back(fps);
+    done = 0;
+    if (++half == 2) {
+        printf("round %d: game %.1f fps, replay %.1f fps\n", round_ + 1, gamefps.back(), replayfps.back());
+        fflush(stdout);
+        half = 0;
+        if (++round_ == rounds)
+            finish();
+    }
+    started = Clock::now();
+}
+
+void display() {}
+
+} // namespace
+
+// The recorder behind the renamed calls of the second drawing copy.
+extern "C" {
+void rec_glBegin(GLenum mode) { put(BEGIN, mode); }
+void rec_glEnd(void) { put(END); }
+void rec_glVertex3f(GLfloat x, GLfloat y, GLfloat z) { put(VERTEX, 0, x, y, z); }
+void rec_glColor3f(GLfloat r, GLfloat g, GLfloat b) { put(COLOR3, 0, r, g, b); }
+void rec_glClear(GLbitfield mask) { put(CLEAR, mask); }
+void rec_glLoadIdentity(void) { put(IDENTITY); }
+void rec_glTranslatef(GLfloat x, GLfloat y, GLfloat z) { put(TRANSLATE, 0, x, y, z); }
+void rec_glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) { put(ROTATE, 0, angle, x, y, z); }
+void rec_glutSwapBuffers(void) { put(SWAP); }
+}
+
+int main(int argc, char** argv)
+{
+    glutInit(&argc, argv);
+    if (argc > 1)
+        perround = std::max(1, atoi(argv[1]));
+    if (argc > 2)
+        rounds = std::max(1, atoi(argv[2]));
+
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
+    glutInitWindowSize(480, 272);
+    glutInitWindowPosition(0, 0);
+    wnd = glutCreateWindow("Colvane 3D");
+    glutDisplayFunc(display);
+    glutIdleFunc(idle);
+    glutReshapeFunc(resize);
+    initgl(640, 480);
+
+    // 136 cells and the 3 piece blocks: 139 boxes every frame.
+    boards::load(boards::full);
+    boards::placepiece();
+    // The game steps of one frame, then its drawing, as render() runs them.
+    checkformovedown();
+    procblocks();
+    frameops.reserve(8192);
+    rec_drawscene();
+
+    glutMainLoop();
+    return 0;
+}
