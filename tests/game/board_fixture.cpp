@@ -95,6 +95,17 @@ void setpiece(COLOR top, COLOR mid, COLOR bottom, int x, int toprow)
     }
 }
 
+void setpiece(const char* colours, int x, int toprow)
+{
+    const Colour* k[3] = {};
+    for (int n = 0; n < 3; n++)
+        if (!colours[n] || !(k[n] = byletter(colours[n]))) {
+            ADD_FAILURE() << "a piece needs three colour letters, got \"" << colours << '"';
+            return;
+        }
+    setpiece(k[0]->color, k[1]->color, k[2]->color, x, toprow);
+}
+
 void setboard(const Board& rows)
 {
     if (!wellformed(rows)) {

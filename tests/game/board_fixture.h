@@ -27,6 +27,8 @@ void resetgame();
 void setboard(const Board& rows);
 // Sets the piece's three colours (top first) and its column and top row.
 void setpiece(COLOR top, COLOR mid, COLOR bottom, int x, int toprow);
+// The same with the colours as letters, top first (e.g. "RGB").
+void setpiece(const char* colours, int x, int toprow);
 
 // The current tiles and piece in the same notation, rows joined by '\n'.
 // A piece block over an occupied cell shows as '*'. A block whose r, g, b are
