@@ -1,0 +1,66 @@
+# Installs colv-desktop with its menu entry, icons, AppStream metainfo and manual page, and packs them as a Debian package.
+include(GNUInstallDirs)
+
+set(COLV_APP_ID org.colvane.colvane3d)
+set(COLV_SCREENSHOT_URL "https://colvane.example/docs/screenshot.png" CACHE STRING
+    "Web address of docs/screenshot.png as published with the source; software centres show it")
+
+# The 128 px icon is rendered from the hand-drawn SVG so the two never drift apart.
+find_program(COLV_RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(COLV_GZIP gzip REQUIRED)
+
+set(COLV_DATA_OUT ${CMAKE_BINARY_DIR}/data)
+set(COLV_ICON_PNG ${COLV_DATA_OUT}/${COLV_APP_ID}.png)
+set(COLV_MANPAGE ${COLV_DATA_OUT}/colv-desktop.6)
+
+configure_file(${CMAKE_SOURCE_DIR}/data/${COLV_APP_ID}.metainfo.xml.in
+               ${COLV_DATA_OUT}/${COLV_APP_ID}.metainfo.xml @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/data/colv-desktop.6.in ${COLV_MANPAGE} @ONLY)
+
+add_custom_command(
+  OUTPUT ${COLV_ICON_PNG}
+  COMMAND ${COLV_RSVG_CONVERT} --width=128 --height=128 --output=${COLV_ICON_PNG}
+          ${CMAKE_SOURCE_DIR}/data/colvane3d.svg
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/colvane3d.svg
+  COMMENT "Rendering the 128 px icon"
+  VERBATIM)
+# Debian ships manual pages compressed; -n keeps the name and time out so the package is reproducible.
+add_custom_command(
+  OUTPUT ${COLV_MANPAGE}.gz
+  COMMAND ${COLV_GZIP} -9 -n -c ${COLV_MANPAGE} > ${COLV_MANPAGE}.gz
+  DEPENDS ${COLV_MANPAGE}
+  COMMENT "Compressing the manual page")
+add_custom_target(colv-desktop-data ALL DEPENDS ${COLV_ICON_PNG} ${COLV_MANPAGE}.gz)
+
+install(TARGETS colv-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/data/${COLV_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${COLV_DATA_OUT}/${COLV_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_SOURCE_DIR}/data/colvane3d.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${COLV_APP_ID}.svg)
+install(FILES ${COLV_ICON_PNG}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+install(FILES ${COLV_MANPAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+set(CPACK_PACKAGE_NAME colvane3d)
+set(CPACK_PACKAGE_VENDOR "The Colvane 3D developers")
+set(CPACK_PACKAGE_CONTACT "Colvane 3D maintainers <maintainers@colvane.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "falling-column colour-matching puzzle drawn in 3D")
+# One paragraph, wrapped as Debian's control file wants it.
+set(CPACK_PACKAGE_DESCRIPTION "\
+A piece of three coloured blocks falls into a well 8 columns wide and 17
+rows deep. Move it, drop it and cycle its colours so that three or four
+equal colours meet in a row, a column or a diagonal: they vanish and score.
+The well is drawn as coloured boxes in 3D with OpenGL and can be turned
+while you play. The program is colv-desktop.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps reads the libraries the program really links (GL, GLU, GLUT, the C++ runtime).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

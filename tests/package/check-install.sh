@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch root and checks what a desktop, a software centre and man see there.
+# Usage: check-install.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+
+build=$1
+source=$2
+id=org.colvane.colvane3d
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+DESTDIR=$stage cmake --install "$build" --prefix /usr > /dev/null
+root=$stage/usr
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+desktop=$root/share/applications/$id.desktop
+metainfo=$root/share/metainfo/$id.metainfo.xml
+manpage=$root/share/man/man6/colv-desktop.6.gz
+svg=$root/share/icons/hicolor/scalable/apps/$id.svg
+png=$root/share/icons/hicolor/128x128/apps/$id.png
+
+for f in "$root/bin/colv-desktop" "$desktop" "$metainfo" "$manpage" "$svg" "$png"; do
+    [ -f "$f" ] || fail "not installed: ${f#"$stage"}"
+done
+[ -x "$root/bin/colv-desktop" ] || fail "colv-desktop is not executable"
+if [ "$failures" -ne 0 ]; then
+    exit 1
+fi
+
+# The menu entry.
+if ! out=$(desktop-file-validate "$desktop" 2>&1) || [ -n "$out" ]; then
+    fail "desktop-file-validate: $out"
+fi
+entry() { sed -n "s/^$1=//p" "$desktop"; }
+[ "$(entry Name)" = "Colvane 3D" ] || fail "Name is '$(entry Name)'"
+[ "$(entry Exec)" = "colv-desktop" ] || fail "Exec is '$(entry Exec)'"
+[ "$(entry Terminal)" = "false" ] || fail "Terminal is '$(entry Terminal)'"
+for category in Game LogicGame; do
+    case ";$(entry Categories)" in
+        *";$category;"*) ;;
+        *) fail "Categories '$(entry Categories)' lack $category" ;;
+    esac
+done
+# The menu looks the icon up by name in the hicolor theme.
+[ "$(entry Icon)" = "$id" ] || fail "Icon is '$(entry Icon)', the installed icons are named $id"
+
+# The software centre's description.
+if ! out=$(appstreamcli validate --no-net --explain "$metainfo" 2>&1); then
+    fail "appstreamcli validate: $out"
+fi
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
+    || fail "metainfo does not launch $id.desktop"
+grep -q '<content_rating type="oars-1.1"' "$metainfo" || fail "metainfo has no OARS content rating"
+image=$(sed -n 's:.*<image[^>]*>\(.*\)</image>.*:\1:p' "$metainfo")
+case "$image" in
+    https://*/docs/screenshot.png) ;;
+    *) fail "screenshot address '$image' is not the project's docs/screenshot.png" ;;
+esac
+for key in Escape "Up arrow" "Down arrow"; do
+    grep -q "$key" "$metainfo" || fail "metainfo does not describe the key '$key'"
+done
+
+# The manual page: section 6, renders without a warning, names the game-over lines.
+if ! out=$(MANWIDTH=80 man --warnings -l "$manpage" 2>&1 > /dev/null) || [ -n "$out" ]; then
+    fail "man --warnings: $out"
+fi
+text=$(MANWIDTH=80 man -l "$manpage" 2> /dev/null)
+head -n 1 <<< "$text" | grep -q '^COLV-DESKTOP(6)' || fail "manual page is not in section 6: $(head -n 1 <<< "$text")"
+grep -q '^ *game over$' <<< "$text" || fail "manual page lacks the line 'game over'"
+grep -q '^ *your score: N$' <<< "$text" || fail "manual page lacks the line 'your score: N'"
+grep -q 'Escape' <<< "$text" || fail "manual page does not describe Escape"
+
+# The icons: the PNG is 128 px square and both are the game's boxes, not an empty picture.
+read -r width height < <(convert "$png" -format '%w %h\n' info:) || fail "icon is not a picture"
+[ "${width:-}x${height:-}" = "128x128" ] || fail "icon is ${width:-?}x${height:-?}, not 128x128"
+cmp -s "$svg" "$source/data/colvane3d.svg" || fail "installed SVG differs from data/colvane3d.svg"
+# Each box shows the block's own colour on its front and a brighter top and
+# side, as the game draws it: red, green and blue fronts, tops 0.3 brighter
+# (4D = 77 of 255), sides 0.1 brighter (1A).
+colours=$(convert "$png" -format %c histogram:info:- | grep -o '#[0-9A-F]\{6\}' | sort -u | tr '\n' ' ')
+for c in FF0000 00FF00 0000FF FF4D4D 4DFF4D 4D4DFF FF1A1A 1AFF1A 1A1AFF; do
+    case " $colours" in
+        *" #${c}FF "* | *" #$c "*) ;;
+        *) fail "128 px icon has no #$c face" ;;
+    esac
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "installed files check out"
