@@ -22,9 +22,7 @@ namespace {
 // second: the timer's last step, or its first reading.
 time_t primetimer()
 {
-    // Well past any second an earlier test used.
-    static time_t base = 0;
-    base += 1000000;
+    const time_t base = fake::newsecond();
     fixture::resetgame();
     fixture::setpiece(RED, GREEN, BLUE, 3, 5);
     fake::settime(base);

@@ -13,15 +13,18 @@ int after = 0; // how far past the end of the script rand() has counted
 int ntime = 0;
 int nrand = 0;
 bool everread = false;
+time_t latest = 0; // the latest second time() has returned
 } // namespace
 
 extern "C" time_t time(time_t* out) noexcept
 {
     ntime++;
-    everread = true;
     const time_t now = clockscript[nextclock];
     if (nextclock + 1 < clockscript.size())
         nextclock++;
+    if (!everread || now > latest)
+        latest = now;
+    everread = true;
     if (out)
         *out = now;
     return now;
@@ -73,6 +76,11 @@ int randcalls()
 bool clockeverread()
 {
     return everread;
+}
+
+time_t newsecond()
+{
+    return everread ? latest + 1 : clockscript[nextclock];
 }
 
 void reset()

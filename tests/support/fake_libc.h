@@ -21,6 +21,9 @@ int randcalls();
 // Whether time() has been called at all in this process, reset() or not:
 // state that lives in function-local statics starts with the first reading.
 bool clockeverread();
+// A second later than any time() has returned in this process: a clock set
+// to it is past every second that state kept from earlier readings can hold.
+time_t newsecond();
 void reset();
 
 } // namespace fake
