@@ -119,7 +119,7 @@ class Picture:
     def save(self, path):
         """Writes the picture; the file name's ending picks the format (png, ppm, ...)."""
         header = f"P6\n{self.width} {self.height}\n255\n".encode()
-        subprocess.run(["convert", "ppm:-", path], input=header + self.rgb, check=True)
+        subprocess.run(["convert", "ppm:-", "-strip", path], input=header + self.rgb, check=True)
 
 
 class Window:
