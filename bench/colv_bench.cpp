@@ -1,7 +1,8 @@
 // colv-bench: times the game's own per-frame work (game steps, drawing with a no-op GL) and checks it allocates nothing.
 //
 //   colv-bench [benchmark options]       Google Benchmark timings, one frame per iteration
-//   colv-bench --check                   fixtures and heap check only, no timing (exit 1 on a fault)
+//   colv-bench --check                   fixtures and the heap count over 1,000 played frames,
+//                                        no timing (exit 1 on a fault)
 //   colv-bench --run SCENARIO FRAMES     runs FRAMES frames of SCENARIO for callgrind; the frames
 //                                        themselves are in measured_steps/_draw/_frame, so
 //                                        --toggle-collect on those names counts them and nothing else
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -120,18 +122,33 @@ void BM_Frame(benchmark::State& state, const boards::Board& board)
     state.counters["frames"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Plays 1,000 frames of a live game: the clock moves one second every few
-// frames, so pieces fall, lock, spawn, clear lines, settle and end games,
-// and the pad's moves and view turns run between frames. The game-over line
-// goes to a discarded standard output. Returns the allocations counted.
-long playcounted(int frames)
+// Plays frames of a live game: the clock moves one second every four
+// frames, so pieces fall, lock, spawn, clear lines, settle and end games, and
+// moves and view turns run between frames as the pad would run them. The
+// first half warms up (standard output's buffer, the timer's first call);
+// allocations are counted over the second.
+struct Played {
+    long allocations;
+    int points;          // scored in the counted half: lines were cleared
+    long gameoverbytes;  // game-over lines written in the counted half
+};
+
+Played playcounted(int frames)
 {
-    // The game-over line is not what is measured; send it nowhere.
+    // The game-over lines go to a scratch file, which shows they happened.
+    char path[] = "/tmp/colv-bench-XXXXXX";
+    const int sink = mkstemp(path);
+    if (sink >= 0)
+        unlink(path);
     fflush(stdout);
     const int keep = dup(1);
-    const int sink = open("/dev/null", O_WRONLY);
     if (sink >= 0)
         dup2(sink, 1);
+    auto written = [sink]() -> long {
+        fflush(stdout);
+        struct stat st {};
+        return sink >= 0 && fstat(sink, &st) == 0 ? long(st.st_size) : 0;
+    };
 
     auto play = [](int n) {
         for (int f = 0; f < n; f++) {
@@ -164,31 +181,21 @@ long playcounted(int frames)
     srand(1);
     boards::load(boards::empty);
     releaseblock();
-    // Warm up first so one-time set-up (standard output's buffer, the
-    // timer's first call) is not taken for a per-frame cost.
     play(frames);
-    const int before = score;
+    const int score0 = score;
+    const long bytes0 = written();
     heapcount::start();
     play(frames);
-    const long count = heapcount::stop();
-    const bool scored = score > before;
+    Played out{};
+    out.allocations = heapcount::stop();
+    out.points = score - score0;
+    out.gameoverbytes = written() - bytes0;
 
-    fflush(stdout);
     dup2(keep, 1);
     close(keep);
     if (sink >= 0)
         close(sink);
-    if (!scored)
-        fprintf(stderr, "colv-bench: the played frames scored nothing; the heap check saw no line\n");
-    return count;
-}
-
-void BM_HeapPerFrame(benchmark::State& state)
-{
-    long count = 0;
-    for (auto _ : state)
-        count = playcounted(1000);
-    state.counters["allocs_per_1000_frames"] = double(count);
+    return out;
 }
 
 // The fixtures must be what they claim, or the timings mean something else.
@@ -231,9 +238,12 @@ int check()
     if (seen != 1)
         fault("the allocation counter does not see operator new");
 
-    const long allocs = playcounted(1000);
-    printf("heap allocations over 1000 frames: %ld\n", allocs);
-    if (allocs != 0)
+    const Played played = playcounted(1000);
+    printf("heap allocations over 1000 frames: %ld (those frames scored %d points and ended games)\n",
+           played.allocations, played.points);
+    if (played.points == 0 || played.gameoverbytes == 0)
+        fault("the counted frames cleared no line or ended no game, so the heap count missed those paths");
+    if (played.allocations != 0)
         fault("frames allocate on the heap");
 
     if (faults == 0)
@@ -286,7 +296,6 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("draw/empty", BM_Draw, boards::empty);
     benchmark::RegisterBenchmark("draw/full", BM_Draw, boards::full);
     benchmark::RegisterBenchmark("frame/full", BM_Frame, boards::full);
-    benchmark::RegisterBenchmark("heap/1000_frames", BM_HeapPerFrame)->Iterations(1);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,6 +1,6 @@
 // colv-framebench: frames per second of the game's real frame against a bare replay of the same GL calls, on real GL.
 //
-//   colv-framebench [FRAMES_PER_ROUND [ROUNDS]]
+//   colv-framebench [FRAMES_PER_HALF [ROUNDS]]     (default 50 and 40)
 //
 // Opens the game's kind of GLUT window (480 x 272, display mode 26, the
 // game's own GL state and reshape), puts a full board and the piece in place,
@@ -8,8 +8,9 @@
 // and (b) a loop over the GL calls of one such frame, recorded once from the
 // same drawing code and replayed from a list. The clock stands still (see
 // bench/clock.h), so the gravity step never fires and the full, line-free
-// board stays as it is. Prints each round's frames per second and the median
-// ratio (a) / (b).
+// board stays as it is. A round is a short run of each, in alternating order,
+// so the load of other processes on a shared machine falls on both alike;
+// the figure is the median over the rounds of each round's ratio (a) / (b).
 #include "bench/boards.h"
 #include "frame/frame.h"
 #include "game/game.h"
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 void rec_drawscene();
@@ -80,8 +82,8 @@ void replayframe()
 
 using Clock = std::chrono::steady_clock;
 
-int perround = 400;
-int rounds = 7;
+int perround = 50;
+int rounds = 40;
 int warmup = 60;
 
 // Which half of which round the idle callback is in.
@@ -89,7 +91,18 @@ int round_ = 0;
 int half = 0;
 int done = 0;
 Clock::time_point started;
-std::vector<double> gamefps, replayfps;
+double startedcpu = 0;
+// Frames per second of wall-clock time, and per second of this process's CPU
+// time (all its threads, the rasteriser's included): the second is less
+// shaken by other processes on a busy machine and serves as a cross-check.
+std::vector<double> gamefps, replayfps, gamecpufps, replaycpufps;
+
+double cpuseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 bool gamefirst()
 {
@@ -138,13 +151,19 @@ void paint()
 
 void finish()
 {
-    std::vector<double> ratios;
-    for (size_t k = 0; k < gamefps.size(); k++)
+    std::vector<double> ratios, cpuratios;
+    for (size_t k = 0; k < gamefps.size(); k++) {
         ratios.push_back(gamefps[k] / replayfps[k]);
-    const double ratio = median(ratios);
+        cpuratios.push_back(gamecpufps[k] / replaycpufps[k]);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
     printf("game frame fps (median): %.1f\n", median(gamefps));
     printf("replay fps (median): %.1f\n", median(replayfps));
-    printf("ratio game/replay (median of rounds): %.3f\n", ratio);
+    printf("ratio game/replay, quartiles over %zu rounds: %.3f %.3f %.3f\n", n, ratios[n / 4], median(ratios),
+           ratios[(3 * n) / 4]);
+    printf("ratio game/replay by CPU time (median of rounds): %.3f\n", median(cpuratios));
+    printf("ratio game/replay (median of rounds): %.3f\n", median(ratios));
     fflush(stdout);
     exit(0);
 }
@@ -170,6 +189,7 @@ void idle()
             }
             glFinish();
             started = Clock::now();
+            startedcpu = cpuseconds();
         }
         return;
     }
@@ -183,17 +203,20 @@ void idle()
         return;
     glFinish();
     const Clock::time_point now = Clock::now();
+    const double nowcpu = cpuseconds();
     const double fps = perround / std::chrono::duration<double>(now - started).count();
     (gamehalf() ? gamefps : replayfps).push_back(fps);
+    (gamehalf() ? gamecpufps : replaycpufps).push_back(perround / (nowcpu - startedcpu));
     done = 0;
     if (++half == 2) {
-        printf("round %d: game %.1f fps, replay %.1f fps\n", round_ + 1, gamefps.back(), replayfps.back());
-        fflush(stdout);
+        if (getenv("COLV_FRAMEBENCH_ROUNDS"))
+            printf("round %d: game %.1f fps, replay %.1f fps\n", round_ + 1, gamefps.back(), replayfps.back());
         half = 0;
         if (++round_ == rounds)
             finish();
     }
     started = Clock::now();
+    startedcpu = cpuseconds();
 }
 
 void display() {}

@@ -42,3 +42,8 @@ add_executable(colv-framebench
   $<TARGET_OBJECTS:colv_game>)
 target_include_directories(colv-framebench PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(colv-framebench PRIVATE GLUT::GLUT OpenGL::GL OpenGL::GLU)
+
+# Counts a program's buffer swaps from outside (LD_PRELOAD), for the handheld
+# program's frame rate in scripts/bench-handheld.
+add_library(colv-swapcount MODULE ${CMAKE_SOURCE_DIR}/bench/swapcount.c)
+set_target_properties(colv-swapcount PROPERTIES PREFIX "lib")
