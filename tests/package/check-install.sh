@@ -61,6 +61,13 @@ case "$image" in
     https://*/docs/screenshot.png) ;;
     *) fail "screenshot address '$image' is not the project's docs/screenshot.png" ;;
 esac
+# Software centres lay the screenshot out by the size the metainfo declares.
+declared=$(sed -n 's:.*<image[^>]* width="\([0-9]*\)" height="\([0-9]*\)".*:\1 \2:p' "$metainfo")
+if [ ! -f "$source/docs/screenshot.png" ]; then
+    fail "docs/screenshot.png, which the metainfo shows, is not in the source"
+elif [ "$(convert "$source/docs/screenshot.png" -format '%w %h' info:)" != "$declared" ]; then
+    fail "docs/screenshot.png is not the ${declared/ /x} the metainfo declares"
+fi
 for key in Escape "Up arrow" "Down arrow"; do
     grep -q "$key" "$metainfo" || fail "metainfo does not describe the key '$key'"
 done
