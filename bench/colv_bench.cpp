@@ -72,6 +72,13 @@ const Scenario scenarios[] = {
 
 block saved[17][8];
 
+// One iteration is one frame; this counter shows its CPU time (e.g. "6.4us").
+void perframe(benchmark::State& state)
+{
+    state.counters["per_frame"] =
+        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 inline void restoreboard()
 {
     std::memcpy(tiles, saved, sizeof tiles);
@@ -87,7 +94,7 @@ void BM_Steps(benchmark::State& state, const Scenario& sc)
         measured_steps();
         benchmark::ClobberMemory();
     }
-    state.counters["frames"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    perframe(state);
 }
 
 // What the put-back costs on its own, to subtract from the boards that need it.
@@ -99,6 +106,7 @@ void BM_RestoreOnly(benchmark::State& state)
         restoreboard();
         benchmark::ClobberMemory();
     }
+    perframe(state);
 }
 
 void BM_Draw(benchmark::State& state, const boards::Board& board)
@@ -108,7 +116,7 @@ void BM_Draw(benchmark::State& state, const boards::Board& board)
         measured_draw();
         benchmark::ClobberMemory();
     }
-    state.counters["frames"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    perframe(state);
 }
 
 // The whole frame as GLUT calls it: game steps, then drawing, with GL empty.
@@ -119,7 +127,7 @@ void BM_Frame(benchmark::State& state, const boards::Board& board)
         measured_frame();
         benchmark::ClobberMemory();
     }
-    state.counters["frames"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    perframe(state);
 }
 
 // Plays frames of a live game: the clock moves one second every four
