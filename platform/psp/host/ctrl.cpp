@@ -30,6 +30,8 @@ constexpr padkey padkeys[] = {
 // kit's event queue; both are used only by the game's thread.
 Display* paddisplay = nullptr;
 KeyCode padcodes[sizeof padkeys / sizeof padkeys[0]];
+int samplingcycle = 0;
+int samplingmode = PSP_CTRL_MODE_DIGITAL;
 
 bool openpad()
 {
@@ -68,17 +70,23 @@ unsigned int keybutton(unsigned long keysym)
 } // namespace host
 
 // Sampling always runs on the host: the held keys are read on demand, so the
-// cycle and the mode only need a pad to exist.
+// cycle and the mode are only kept, and answered as the previous setting.
 extern "C" int sceCtrlSetSamplingCycle(int cycle)
 {
-    (void)cycle;
-    return openpad() ? 0 : error_no_pad;
+    if (!openpad())
+        return error_no_pad;
+    const int previous = samplingcycle;
+    samplingcycle = cycle;
+    return previous;
 }
 
 extern "C" int sceCtrlSetSamplingMode(int mode)
 {
-    (void)mode;
-    return openpad() ? 0 : error_no_pad;
+    if (!openpad())
+        return error_no_pad;
+    const int previous = samplingmode;
+    samplingmode = mode;
+    return previous;
 }
 
 extern "C" int sceCtrlReadBufferPositive(SceCtrlData* pad, int count)
