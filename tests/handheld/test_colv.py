@@ -123,6 +123,12 @@ class StartupTest(unittest.TestCase):
         self.check_start(result["notes"])
         self.check_quit(result, output)
 
+        # The kit reported the pad presses before it as the console's does:
+        # cross as the key "x", right as the GLUT right arrow (102), to the
+        # game's (empty) callbacks on the game's thread; home is not a key.
+        keys = [(n["at"], n["key"], n["thread"]) for n in result["notes"] if "key" in n]
+        self.assertEqual(keys, [("keydown", ord("x"), "user_main"), ("specialkey", 102, "user_main")])
+
 
 class PadKeysTest(unittest.TestCase):
     """The controller service's keys, read through a probe that samples the pad on request."""
