@@ -182,6 +182,8 @@ void idle()
             paint();
             replayframe();
             const std::uint64_t replay = screenprint(&litreplay);
+            printf("renderer: %s, GL %s\n", (const char*)glGetString(GL_RENDERER),
+                   (const char*)glGetString(GL_VERSION));
             printf("frame: %zu GL calls, %ld lit pixels\n", frameops.size(), litgame);
             if (game != replay || litgame != litreplay || litgame == 0) {
                 fprintf(stderr, "colv-framebench: the replay does not draw the game's picture\n");
