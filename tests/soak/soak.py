@@ -1,0 +1,339 @@
+"""Soak test: one of the game's programs on its own virtual display under a flood of keys, as a player would.
+
+    soak.py --program build/sanitize/colv-desktop --kind desktop --seconds 60 [--seed N]
+    soak.py --program build/sanitize/colv --kind handheld --seconds 60 [--quit sigterm]
+    soak.py --program build/default/colv --kind handheld --seconds 20 --memcheck
+
+The flood is every letter in both cases, the digits, the function keys, the
+arrows and a few more, tapped in random batches; the handheld program also
+has pad keys held down for a while (its pad is read from the held keys), and
+the desktop window is resized at random, down to one pixel high or wide.
+Escape is kept for the end. The seed is printed, so a run can be repeated.
+
+A run passes when
+  - the program neither crashes nor prints a sanitizer or memcheck report,
+  - its resident memory grows by at most 1 MiB from half time to the end,
+    both read at the starting window size,
+  - it still answers at the end: the picture keeps changing (and on the
+    desktop, with the view turned back by the same keys, the board reads
+    back cell by cell),
+  - it ends with status 0 on Escape (desktop), or on the quit request
+    (handheld: Escape, the console's home button, or SIGTERM),
+  - every game-over message on standard output is whole: "game over" and
+    "your score: N" on the next line, N never going down.
+"""
+
+import argparse
+import ctypes
+import os
+import random
+import re
+import signal
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+
+import board_view  # noqa: E402
+from harness import VirtualDisplay, wait_until  # noqa: E402
+
+START_SIZE = (board_view.WIDTH, board_view.HEIGHT)
+GROWTH_LIMIT = 1024  # KiB
+
+LETTERS = [chr(c) for c in range(ord("a"), ord("z") + 1)] + [chr(c) for c in range(ord("A"), ord("Z") + 1)]
+DIGITS = [str(d) for d in range(10)]
+FUNCTION_KEYS = [f"F{n}" for n in range(1, 13)]
+ARROWS = ["Left", "Right", "Up", "Down"]
+OTHERS = ["Prior", "Next", "Home", "End", "Insert", "Delete", "BackSpace", "Tab", "Return", "space",
+          "minus", "comma", "period", "slash"]
+FLOOD = LETTERS + DIGITS + FUNCTION_KEYS + ARROWS + OTHERS
+
+# The handheld stand-in's pad keys (held, they are the pad's buttons).
+PAD_KEYS = ["Up", "Down", "Left", "Right", "z", "x", "a", "s", "q", "w", "Return", "space"]
+
+# The desktop keys that turn the view, and by how many half degrees.
+VIEW_KEYS = {"l": ("rquad", 1), "r": ("rquad", -1), "s": ("r_quad", 1), "o": ("r_quad", -1)}
+
+SANITIZER_REPORT = re.compile(
+    rb"(ERROR: (Address|Leak|Memory|Thread)Sanitizer|runtime error:|SUMMARY: \w+Sanitizer"
+    rb"|==\d+== (Invalid|Conditional|Use of uninitialised|Syscall param|Mismatched)"
+    rb"|==\d+== +definitely lost: [1-9])"
+)
+GAME_OVER = re.compile(rb"game over\nyour score: (-?\d+)\n")
+
+
+def autorepeat_off(display_name):
+    """Turns the virtual keyboard's auto-repeat off, so that every tap is exactly one key event.
+
+    Without it, a loaded machine that stalls between a press and its release
+    makes the X server repeat the key, and the desktop's view could then not
+    be turned back by counting the keys sent.
+    """
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError(f"cannot open {display_name}")
+    x11.XAutoRepeatOff(dpy)
+    x11.XCloseDisplay(dpy)  # flushes the request
+
+
+def resident_kib(pid):
+    """The process's resident set (VmRSS) in KiB."""
+    with open(f"/proc/{pid}/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmRSS")
+
+
+def program_pid(app, memcheck):
+    """The pid whose memory counts: the program itself, or valgrind running it."""
+    # valgrind runs the program in its own process (no fork), so the pid is the same.
+    del memcheck
+    return app.proc.pid
+
+
+class Soak:
+    def __init__(self, args):
+        self.args = args
+        self.rng = random.Random(args.seed)
+        self.taps = 0
+        self.holds = 0
+        self.resizes = 0
+        self.turns = {"rquad": 0, "r_quad": 0}
+        self.samples = []  # (seconds, KiB, phase)
+        self.report = []
+
+    def note(self, text):
+        print(text, flush=True)
+        self.report.append(text)
+
+    # -- driving the window ---------------------------------------------------
+
+    def tap(self, win, keys):
+        win.key(*keys, delay_ms=1)
+        self.taps += len(keys)
+        for k in keys:
+            if k in VIEW_KEYS:
+                axis, step = VIEW_KEYS[k]
+                self.turns[axis] += step
+
+    def pick(self, exclude=()):
+        """One key of the flood; the arrows, Down most, come up as often as all the rest
+        together, as under a player's hands, so pieces lock and games end."""
+        while True:
+            k = self.rng.choice(["Down", "Down", "Left", "Right", "Up"]) if self.rng.random() < 0.4 else \
+                self.rng.choice(FLOOD)
+            if k not in exclude:
+                return k
+
+    def resize(self, win, width, height):
+        win.display.run("xdotool", "windowsize", win.wid, str(width), str(height))
+        self.resizes += 1
+
+    def random_size(self):
+        choice = self.rng.random()
+        if choice < 0.25:
+            return self.rng.randint(1, 1024), 1  # one pixel high
+        if choice < 0.35:
+            return 1, self.rng.randint(1, 768)  # one pixel wide
+        if choice < 0.4:
+            return 1, 1
+        return self.rng.randint(1, 1024), self.rng.randint(1, 768)
+
+    def restore_size(self, win):
+        self.resize(win, *START_SIZE)
+        wait_until(lambda: win.geometry()[2:] == START_SIZE, "the window back at its starting size")
+
+    def sample(self, app, phase):
+        kib = resident_kib(program_pid(app, self.args.memcheck))
+        self.samples.append((time.monotonic() - self.started, kib, phase))
+        return kib
+
+    def flood(self, app, win, until, phase):
+        """Keys (and resizes, holds) until the monotonic time `until`."""
+        desktop = self.args.kind == "desktop"
+        next_sample = 0.0
+        while time.monotonic() < until:
+            if not app.running():
+                raise AssertionError(f"the program ended during the flood with status {app.proc.returncode}")
+            roll = self.rng.random()
+            resizing = phase == "first half"
+            if resizing and desktop and roll < 0.08:
+                self.resize(win, *self.random_size())
+            elif resizing and not desktop and roll < 0.04:
+                # The console's window has its screen's size; a request to
+                # change it must change nothing in the game.
+                self.resize(win, *self.random_size())
+            elif not desktop and roll < 0.3:
+                # Down held most often, as a player drops pieces.
+                held = {"Down"} if self.rng.random() < 0.4 else set()
+                held |= set(self.rng.sample(PAD_KEYS, self.rng.randint(1, 2)))
+                held = sorted(held)
+                win.keydown(*held)
+                self.holds += 1
+                # Held long enough for the pad poll (15 times a second) to see it.
+                release = time.monotonic() + self.rng.uniform(0.1, 1.5)
+                while time.monotonic() < release:
+                    self.tap(win, [self.pick(held) for _ in range(self.rng.randint(1, 10))])
+                win.keyup(*held)
+            else:
+                self.tap(win, [self.pick() for _ in range(self.rng.randint(5, 40))])
+            now = time.monotonic()
+            if now >= next_sample:
+                self.sample(app, phase)
+                next_sample = now + 1.0
+
+    # -- checks ---------------------------------------------------------------
+
+    def answers(self, app, win):
+        """Waits for the picture to change on its own (the piece falls every second)."""
+        first = win.capture()
+        wait_until(
+            lambda: app.running() and win.capture().rgb != first.rgb,
+            "the picture to change (the game to go on)",
+        )
+
+    def board_reads_back(self, win):
+        """With the view turned back, every cell shows black or one of the five colours."""
+        for axis, halfdegrees in self.turns.items():
+            key = {("rquad", True): "r", ("rquad", False): "l", ("r_quad", True): "o", ("r_quad", False): "s"}[
+                (axis, halfdegrees > 0)
+            ]
+            for start in range(0, abs(halfdegrees), 50):
+                self.tap(win, [key] * min(50, abs(halfdegrees) - start))
+        if any(self.turns.values()):
+            raise AssertionError(f"view turn count off: {self.turns}")
+
+        def clean():
+            rows = board_view.read_board(win.capture())
+            return rows if all("?" not in row for row in rows) else None
+
+        return wait_until(clean, "the board to read back cell by cell at the unturned view")
+
+    def check_output(self, app):
+        out = app.stdout()
+        scores = [int(m.group(1)) for m in GAME_OVER.finditer(out)]
+        leftover = GAME_OVER.sub(b"", out)
+        if leftover:
+            raise AssertionError(f"standard output holds more than whole game-over messages: {leftover[:200]!r}")
+        if scores != sorted(scores) or any(s < 0 for s in scores):
+            raise AssertionError(f"the scores went down: {scores}")
+        return scores
+
+    # -- the run ----------------------------------------------------------------
+
+    def run(self):
+        args = self.args
+        desktop = args.kind == "desktop"
+        argv = [args.program]
+        env = {}
+        if "ASAN_OPTIONS" in os.environ:
+            # AddressSanitizer keeps freed blocks in a quarantine, 256 MiB by
+            # default, to catch late uses; the GL and X libraries free enough
+            # per frame that filling it takes about a minute, which would show
+            # as growth. A smaller one fills within the first half.
+            env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":quarantine_size_mb=16"
+        if args.memcheck:
+            argv = ["valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
+                    "--errors-for-leak-kinds=definite", "--error-exitcode=99", "--num-callers=40",
+                    f"--suppressions={os.path.join(HERE, 'memcheck.supp')}", *argv]
+        self.note(f"soak: {args.kind} {args.program}, {args.seconds:g} s, seed {args.seed}"
+                  + (", under memcheck" if args.memcheck else ""))
+        with VirtualDisplay() as display:
+            autorepeat_off(display.name)
+            app = display.start(argv, env)
+            win = app.wait_window("Colvane 3D")
+            if win.geometry()[2:] != START_SIZE:
+                raise AssertionError(f"window opened at {win.geometry()}")
+            wait_until(lambda: win.capture().bbox(), "the first picture")
+            self.started = time.monotonic()
+            half = self.started + args.seconds / 2
+            end = self.started + args.seconds
+
+            self.flood(app, win, half, "first half")
+            self.restore_size(win)
+            self.answers(app, win)
+            baseline = self.sample(app, "half time, starting size")
+            self.flood(app, win, end, "second half")
+            self.restore_size(win)
+            self.answers(app, win)
+            final = self.sample(app, "end, starting size")
+            second = [kib for t, kib, phase in self.samples if phase != "first half" and t >= args.seconds / 2]
+            peak = max(second)
+
+            if desktop:
+                rows = self.board_reads_back(win)
+                self.answers(app, win)
+                self.note("board at the end, view turned back:\n    " + "\n    ".join(rows))
+
+            # The end: Escape on the desktop; on the handheld, the system's quit request.
+            if desktop or args.quit == "escape":
+                win.key("Escape")
+            else:
+                app.proc.send_signal(signal.SIGTERM)
+            status = app.wait_exit(timeout=max(120.0, args.seconds))
+            err = app.stderr()
+            if args.stderr:
+                with open(args.stderr, "wb") as saved:
+                    saved.write(err)
+            scores = self.check_output(app)
+
+            self.note(f"keys tapped {self.taps}, pad keys held {self.holds} times, resize requests {self.resizes}")
+            self.note(f"resident memory: {self.samples[0][1]} KiB at the start, {baseline} KiB at half time, "
+                      f"{final} KiB at the end (growth {final - baseline} KiB; second-half peak {peak} KiB, "
+                      f"{peak - baseline} KiB over the baseline)")
+            self.note("resident memory samples (s: KiB): " + ", ".join(f"{t:.0f}: {kib}" for t, kib, _ in self.samples))
+            if args.memcheck:
+                for line in err.decode(errors="replace").splitlines():
+                    if re.search(r"(definitely|indirectly|possibly) lost:|ERROR SUMMARY:", line):
+                        self.note("memcheck: " + line.split("== ", 1)[-1].strip())
+            self.note(f"game overs printed {len(scores)}, last score {scores[-1] if scores else 0}; exit status {status}")
+
+            problems = []
+            report = SANITIZER_REPORT.search(err)
+            if report:
+                problems.append("a sanitizer or memcheck report on standard error:\n"
+                                + err.decode(errors="replace")[report.start():][:12000])
+            if status != 0:
+                problems.append(f"exit status {status}, not 0" + ("" if report else "; standard error:\n"
+                                                                   + err.decode(errors="replace")[-6000:]))
+            # Under memcheck the resident set is valgrind's as much as the
+            # program's, so only the runs without it judge memory.
+            if not args.memcheck and final - baseline > GROWTH_LIMIT:
+                problems.append(f"resident memory grew by {final - baseline} KiB in the second half "
+                                f"(limit {GROWTH_LIMIT})")
+            if problems:
+                raise AssertionError("\n".join(problems))
+            self.note("soak passed")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--kind", choices=["desktop", "handheld"], required=True)
+    parser.add_argument("--seconds", type=float, default=60.0)
+    parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--quit", choices=["escape", "sigterm"], default="escape",
+                        help="how the handheld program is asked to quit")
+    parser.add_argument("--memcheck", action="store_true", help="run the program under valgrind's memcheck")
+    parser.add_argument("--stderr", help="save the program's standard error in this file")
+    args = parser.parse_args()
+    if args.seed is None:
+        args.seed = random.SystemRandom().randrange(1 << 31)
+    args.program = os.path.abspath(args.program)
+    try:
+        Soak(args).run()
+    except AssertionError as e:
+        print(f"soak FAILED (seed {args.seed}): {e}", flush=True)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
