@@ -12,8 +12,9 @@ Escape is kept for the end. The seed is printed, so a run can be repeated.
 
 A run passes when
   - the program neither crashes nor prints a sanitizer or memcheck report,
-  - its resident memory grows by at most 1 MiB from half time to the end,
-    both read at the starting window size,
+  - its resident memory grows by at most 1 MiB over the second half, in
+    which the window keeps its starting size (medians of the first and the
+    last tenth of the half's once-a-second readings),
   - it still answers at the end: the picture keeps changing (and on the
     desktop, with the view turned back by the same keys, the board reads
     back cell by cell),
@@ -29,6 +30,7 @@ import os
 import random
 import re
 import signal
+import statistics
 import sys
 import time
 
@@ -259,12 +261,18 @@ class Soak:
             self.flood(app, win, half, "first half")
             self.restore_size(win)
             self.answers(app, win)
-            baseline = self.sample(app, "half time, starting size")
+            self.sample(app, "second half")
             self.flood(app, win, end, "second half")
             self.restore_size(win)
             self.answers(app, win)
-            final = self.sample(app, "end, starting size")
-            second = [kib for t, kib, phase in self.samples if phase != "first half" and t >= args.seconds / 2]
+            self.sample(app, "second half")
+            # The allocators' own churn moves single readings by a few MiB
+            # either way (see docs/reliability.md), so each end of the second
+            # half is the median of its first and last tenth of readings.
+            second = [kib for _, kib, phase in self.samples if phase == "second half"]
+            span = max(5, len(second) // 10)
+            baseline = statistics.median(second[:span])
+            final = statistics.median(second[-span:])
             peak = max(second)
 
             if desktop:
@@ -285,9 +293,9 @@ class Soak:
             scores = self.check_output(app)
 
             self.note(f"keys tapped {self.taps}, pad keys held {self.holds} times, resize requests {self.resizes}")
-            self.note(f"resident memory: {self.samples[0][1]} KiB at the start, {baseline} KiB at half time, "
-                      f"{final} KiB at the end (growth {final - baseline} KiB; second-half peak {peak} KiB, "
-                      f"{peak - baseline} KiB over the baseline)")
+            self.note(f"resident memory: {self.samples[0][1]} KiB at the start; second half at the starting size, "
+                      f"median of the first {span} readings {baseline:.0f} KiB, of the last {span} {final:.0f} KiB "
+                      f"(growth {final - baseline:.0f} KiB); its peak {peak} KiB")
             self.note("resident memory samples (s: KiB): " + ", ".join(f"{t:.0f}: {kib}" for t, kib, _ in self.samples))
             if args.memcheck:
                 for line in err.decode(errors="replace").splitlines():
@@ -306,7 +314,7 @@ class Soak:
             # Under memcheck the resident set is valgrind's as much as the
             # program's, so only the runs without it judge memory.
             if not args.memcheck and final - baseline > GROWTH_LIMIT:
-                problems.append(f"resident memory grew by {final - baseline} KiB in the second half "
+                problems.append(f"resident memory grew by {final - baseline:.0f} KiB in the second half "
                                 f"(limit {GROWTH_LIMIT})")
             if problems:
                 raise AssertionError("\n".join(problems))
