@@ -239,8 +239,12 @@ class Soak:
             # AddressSanitizer keeps freed blocks in a quarantine, 256 MiB by
             # default, to catch late uses; the GL and X libraries free enough
             # per frame that filling it takes about a minute, which would show
-            # as growth. A smaller one fills within the first half.
-            env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":quarantine_size_mb=16"
+            # as growth. A smaller one fills within the first half. And every
+            # 5 s it hands free pages back to the system, which makes the
+            # resident set swing by megabytes with the libraries' churn; kept,
+            # the resident set is the allocator's high-water mark.
+            env["ASAN_OPTIONS"] = (os.environ["ASAN_OPTIONS"]
+                                   + ":quarantine_size_mb=16:allocator_release_to_os_interval_ms=-1")
         if args.memcheck:
             argv = ["valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
                     "--errors-for-leak-kinds=definite", "--error-exitcode=99", "--num-callers=40",
