@@ -2,14 +2,13 @@
 #pragma once
 
 #include "game/game.h"
-
-#include <array>
+#include "tests/support/board_text.h"
 
 namespace boards {
 
-// One string per row, top row first: '.' empty, 'W' white, 'R' red,
-// 'G' green, 'B' blue, 'Y' gray.
-using Board = std::array<const char*, 17>;
+// One string per row, top row first, in the tests' letters: '.' empty,
+// 'W' white, 'R' red, 'G' green, 'B' blue, 'Y' gray.
+using boardtext::Board;
 
 // Every cell filled, five colours, no two equal neighbours in any of the four
 // directions the rules test, so no line anywhere: every sweep runs to its end.

@@ -88,7 +88,7 @@ TEST_F(Draw, EachBoxIsSixQuadsWithFiveColourCallsInOneBeginEnd)
         SCOPED_TRACE(k.colour);
         scene::resetgame();
         hidepiece();
-        tiles[4][5] = scene::colourblock(k.colour);
+        tiles[4][5] = scene::cell(k.colour);
         drawscene();
         const auto bs = scene::boxes();
         ASSERT_EQ(bs.size(), 1u);
@@ -119,7 +119,7 @@ TEST_F(Draw, EachBoxIsSixQuadsWithFiveColourCallsInOneBeginEnd)
 TEST_F(Draw, RedBoxPassesTheSpecifiedSums)
 {
     hidepiece();
-    tiles[0][0] = scene::colourblock(RED);
+    tiles[0][0] = scene::cell(RED);
     drawscene();
     std::vector<std::vector<double>> got;
     for (const auto& c : glrec::named("glColor3f"))
@@ -147,7 +147,7 @@ TEST_F(Draw, EmptyBoardDrawsExactlyThePiecesThreeBoxes)
         EXPECT_EQ(bs[k].row, k);
         EXPECT_EQ(bs[k].col, 3);
         const auto f = bs[k].front();
-        const block c = scene::colourblock(want[k]);
+        const block c = scene::cell(want[k]);
         EXPECT_EQ(f.r, c.r);
         EXPECT_EQ(f.g, c.g);
         EXPECT_EQ(f.b, c.b);
@@ -157,7 +157,7 @@ TEST_F(Draw, EmptyBoardDrawsExactlyThePiecesThreeBoxes)
 TEST_F(Draw, PieceBoxComesBeforeTheBoardBoxInASharedCell)
 {
     scene::setpiece(BLUE, BLUE, GREEN, 6, 9);
-    tiles[10][6] = scene::colourblock(RED);
+    tiles[10][6] = scene::cell(RED);
     drawscene();
     const auto bs = scene::boxes();
     ASSERT_EQ(bs.size(), 4u);
@@ -176,7 +176,7 @@ TEST_F(Draw, EveryBoxOfAFullBoardSitsInItsCell)
     const COLOR palette[] = {WHITE, RED, GREEN, BLUE, GRAY};
     for (int r = 0; r < 17; r++)
         for (int c = 0; c < 8; c++)
-            tiles[r][c] = scene::colourblock(palette[(r * 8 + c) % 5]);
+            tiles[r][c] = scene::cell(palette[(r * 8 + c) % 5]);
     scene::setpiece(GRAY, WHITE, GRAY, 7, 14);
     drawscene();
     const auto bs = scene::boxes();

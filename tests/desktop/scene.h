@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/game.h"
+#include "tests/support/board_text.h"
 #include "tests/support/fake_libc.h"
 #include "tests/support/gl_record.h"
 
@@ -29,51 +30,21 @@ inline void resetgame()
     glrec::reset();
 }
 
+// A box's drawn colour, as read from its glColor3f calls.
 struct Colour {
     float r, g, b;
 };
 
-inline block colourblock(COLOR c)
-{
-    static const Colour table[] = {{0, 0, 0}, {1, 1, 1}, {1, 0, 0},
-                                   {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}};
-    block out;
-    out.color = c;
-    out.r = table[c].r;
-    out.g = table[c].g;
-    out.b = table[c].b;
-    return out;
-}
+using boardtext::cell;
+using boardtext::setpiece;
 
-inline void setpiece(COLOR top, COLOR mid, COLOR bottom, int x, int toprow)
+// Sets the board from 17 strings of 8 cells (boardtext's letters); a board
+// that is not well written fails the test.
+inline void setboard(const boardtext::Board& rows)
 {
-    const COLOR cs[3] = {top, mid, bottom};
-    for (int k = 0; k < 3; k++) {
-        const block b = colourblock(cs[k]);
-        gblock[k].color = b.color;
-        gblock[k].r = b.r;
-        gblock[k].g = b.g;
-        gblock[k].b = b.b;
-        gblock[k].x = x;
-        gblock[k].y = toprow + k;
-    }
-}
-
-// Sets the board from 17 strings of 8 cells: '.' empty, W R G B Y (gray).
-inline void setboard(const std::vector<std::string>& rows)
-{
-    for (int r = 0; r < 17; r++) {
-        for (int c = 0; c < 8; c++) {
-            const char ch = rows.at(r).at(c);
-            const COLOR col = ch == 'W'   ? WHITE
-                              : ch == 'R' ? RED
-                              : ch == 'G' ? GREEN
-                              : ch == 'B' ? BLUE
-                              : ch == 'Y' ? GRAY
-                                          : BLACK;
-            tiles[r][c] = colourblock(col);
-        }
-    }
+    const std::string fault = boardtext::setboard(rows);
+    if (!fault.empty())
+        ADD_FAILURE() << fault;
 }
 
 // One box as the stream shows it: where the running translation put it, and

@@ -2,31 +2,29 @@
 #pragma once
 
 #include "game/game.h"
+#include "tests/support/board_text.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 
 namespace fixture {
 
-// One string per row, top row first, one character per column:
-//   '.' empty, 'W' white, 'R' red, 'G' green, 'B' blue, 'Y' gray (grey).
-// Lower-case letters are the falling piece, not board cells: three in one
-// column and consecutive rows, top block first.
-using Board = std::array<const char*, 17>;
+// The letters are boardtext's: '.' W R G B Y, lower case for the piece.
+using boardtext::Board;
 
 // The drawing colour every block of that colour must carry.
-block cell(COLOR c);
+using boardtext::cell;
 
 // Empties the board, puts the piece back to its all-zero start, zeroes the
 // score and the view angles, and resets the scripted clock and dice.
 void resetgame();
 
 // Writes the board's letters into tiles; if it shows a piece, puts gblock there.
+// A board that is not well written fails the test.
 void setboard(const Board& rows);
 // Sets the piece's three colours (top first) and its column and top row.
-void setpiece(COLOR top, COLOR mid, COLOR bottom, int x, int toprow);
+using boardtext::setpiece;
 // The same with the colours as letters, top first (e.g. "RGB").
 void setpiece(const char* colours, int x, int toprow);
 
@@ -37,8 +35,9 @@ void setpiece(const char* colours, int x, int toprow);
 // An all-zero piece (the state before the first spawn) is not drawn.
 std::string drawn();
 // Only the tiles, for when the piece stands over occupied cells.
-std::string drawntiles();
-// A written board in the same notation, for comparing with drawn().
+using boardtext::drawntiles;
+// A written board in the same notation, for comparing with drawn(). A board
+// that is not 17 rows of 8 fails the test.
 std::string text(const Board& rows);
 
 // The piece's colours, top first, as letters (e.g. "RGB").

@@ -1,6 +1,7 @@
 // A long scripted game whose end state is written out literally, so the host and the console's
 // processor are held to the same numbers.
 #include "game/game.h"
+#include "tests/support/board_text.h"
 #include "tests/support/fake_libc.h"
 
 #include <gtest/gtest.h>
@@ -25,42 +26,11 @@ struct script {
     }
 };
 
-char letter(COLOR c)
-{
-    switch (c) {
-    case BLACK:
-        return '.';
-    case WHITE:
-        return 'W';
-    case RED:
-        return 'R';
-    case GREEN:
-        return 'G';
-    case BLUE:
-        return 'B';
-    case GRAY:
-        return 'Y';
-    }
-    return '?';
-}
-
-// The board as 17 rows of letters; a cell whose drawing colour is not its
-// colour's shows as '?', so the comparison also covers r, g and b.
+// The board as 17 rows of letters, each ended by '\n'; a cell whose drawing
+// colour is not its colour's shows as '?', so the comparison also covers r, g and b.
 std::string drawnboard()
 {
-    static const float rgb[6][3] = {{0, 0, 0}, {1, 1, 1}, {1, 0, 0},
-                                    {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}};
-    std::string s;
-    for (int row = 0; row < 17; row++) {
-        for (int col = 0; col < 8; col++) {
-            const block& c = tiles[row][col];
-            const float* want = rgb[c.color];
-            const bool ok = c.r == want[0] && c.g == want[1] && c.b == want[2];
-            s += ok ? letter(c.color) : '?';
-        }
-        s += '\n';
-    }
-    return s;
+    return boardtext::drawntiles() + '\n';
 }
 
 int occupied()
@@ -191,7 +161,7 @@ TEST(Golden, LongScriptedGameEndsOnTheWrittenBoardAndScore)
                             "YBWYB.GR\n");
     std::string piece;
     for (const gameblock& g : gblock)
-        piece += letter(g.color);
+        piece += boardtext::letter(g.color);
     EXPECT_EQ(piece, "GGB");
     for (int k = 0; k < 3; k++) {
         EXPECT_EQ(gblock[k].x, 3);
