@@ -12,7 +12,7 @@ Escape is kept for the end. The seed is printed, so a run can be repeated.
 
 A run passes when
   - the program neither crashes nor prints a sanitizer or memcheck report,
-  - its resident memory grows by at most 1 MiB over the second half, in
+  - its resident memory grows by at most 1 MiB (--memory-limit) over the second half, in
     which the window keeps its starting size (medians of the first and the
     last tenth of the half's once-a-second readings),
   - it still answers at the end: the picture keeps changing (and on the
@@ -41,7 +41,6 @@ import board_view  # noqa: E402
 from harness import VirtualDisplay, wait_until  # noqa: E402
 
 START_SIZE = (board_view.WIDTH, board_view.HEIGHT)
-GROWTH_LIMIT = 1024  # KiB
 
 LETTERS = [chr(c) for c in range(ord("a"), ord("z") + 1)] + [chr(c) for c in range(ord("A"), ord("Z") + 1)]
 DIGITS = [str(d) for d in range(10)]
@@ -317,9 +316,9 @@ class Soak:
                                                                    + err.decode(errors="replace")[-6000:]))
             # Under memcheck the resident set is valgrind's as much as the
             # program's, so only the runs without it judge memory.
-            if not args.memcheck and final - baseline > GROWTH_LIMIT:
+            if not args.memcheck and final - baseline > args.memory_limit:
                 problems.append(f"resident memory grew by {final - baseline:.0f} KiB in the second half "
-                                f"(limit {GROWTH_LIMIT})")
+                                f"(limit {args.memory_limit})")
             if problems:
                 raise AssertionError("\n".join(problems))
             self.note("soak passed")
@@ -335,6 +334,8 @@ def main():
                         help="how the handheld program is asked to quit")
     parser.add_argument("--memcheck", action="store_true", help="run the program under valgrind's memcheck")
     parser.add_argument("--stderr", help="save the program's standard error in this file")
+    parser.add_argument("--memory-limit", type=int, default=1024, metavar="KIB",
+                        help="the most the resident set may grow over the second half (default 1 MiB)")
     args = parser.parse_args()
     if args.seed is None:
         args.seed = random.SystemRandom().randrange(1 << 31)
