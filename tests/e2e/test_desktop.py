@@ -61,7 +61,18 @@ class DesktopTest(unittest.TestCase):
         for g, w, side in zip(got, want, ("left", "top", "right", "bottom")):
             self.assertLessEqual(abs(g - w), 1, f"{side}: lit {got}, boxes {want}")
 
-        # Below each front face its bottom shows, brighter by 0.3 of full.
+        # Below each front face its bottom shows, brighter by 0.3 of full. The
+        # bottom faces stand high enough above the eye to be sampled only in
+        # rows 0-2, and the piece may have fallen by now on a slow machine, so
+        # bring fresh pieces in (up arrow) until one is caught at the top.
+        def caught_at_top():
+            self.win.key("Up")
+            pic = self.win.capture()
+            p = board_view.piece(board_view.read_board(pic))
+            return (pic, p) if p and p[1] == 0 else None
+
+        pic, now = wait_until(caught_at_top, "a fresh piece caught in rows 0-2")
+        cells = [(now[1] + k, now[0]) for k in range(3)]
         for k, (row, c) in enumerate(cells):
             x, _ = board_view.front_centre(row, c)
             _, bottom = board_view.project((3.0 * c, -2.0 * row - 0.5, 1.0))
