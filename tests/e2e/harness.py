@@ -23,6 +23,7 @@ Needs Xvfb, xdotool, xwininfo (x11-utils) and import (imagemagick); Python's
 standard library only. DEADLINE (seconds, env COLV_E2E_DEADLINE) bounds every wait.
 """
 
+import ctypes
 import os
 import re
 import select
@@ -241,6 +242,26 @@ class App:
         self._err.close()
 
 
+def autorepeat_off(display_name):
+    """Turns the virtual keyboard's auto-repeat off, so that every tap is exactly one key event.
+
+    Without it, a loaded machine that stalls between a press and its release
+    makes the X server repeat the key: a colour cycle or a view turn happens
+    twice and a test waiting for one of them waits in vain. Held keys stay
+    held (the handheld stand-in reads the held state, not key events).
+    """
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError(f"cannot open {display_name}")
+    x11.XAutoRepeatOff(dpy)
+    x11.XCloseDisplay(dpy)  # flushes the request
+
+
 class VirtualDisplay:
     """An Xvfb of its own, on whatever display number is free; a context manager."""
 
@@ -277,6 +298,7 @@ class VirtualDisplay:
                         raise WaitTimeout("Xvfb closed -displayfd without a number")
                     number += chunk
             self.name = ":" + number.decode().strip()
+            autorepeat_off(self.name)
         except BaseException:
             self.__exit__(None, None, None)
             raise

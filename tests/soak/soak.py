@@ -25,7 +25,6 @@ A run passes when
 """
 
 import argparse
-import ctypes
 import os
 import random
 import re
@@ -62,25 +61,6 @@ SANITIZER_REPORT = re.compile(
     rb"|==\d+== +definitely lost: [1-9])"
 )
 GAME_OVER = re.compile(rb"game over\nyour score: (-?\d+)\n")
-
-
-def autorepeat_off(display_name):
-    """Turns the virtual keyboard's auto-repeat off, so that every tap is exactly one key event.
-
-    Without it, a loaded machine that stalls between a press and its release
-    makes the X server repeat the key, and the desktop's view could then not
-    be turned back by counting the keys sent.
-    """
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    dpy = x11.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError(f"cannot open {display_name}")
-    x11.XAutoRepeatOff(dpy)
-    x11.XCloseDisplay(dpy)  # flushes the request
 
 
 def resident_kib(pid):
@@ -251,7 +231,6 @@ class Soak:
         self.note(f"soak: {args.kind} {args.program}, {args.seconds:g} s, seed {args.seed}"
                   + (", under memcheck" if args.memcheck else ""))
         with VirtualDisplay() as display:
-            autorepeat_off(display.name)
             app = display.start(argv, env)
             win = app.wait_window("Colvane 3D")
             if win.geometry()[2:] != START_SIZE:
