@@ -3,6 +3,7 @@
 // Usage: colv-fuzz [--seed N] [--ops M] [--require-coverage]
 // The seed is printed first, so any failure replays with the same two numbers.
 #include "game/game.h"
+#include "tests/support/board_text.h"
 #include "tests/support/fake_libc.h"
 
 #include <unistd.h>
@@ -63,24 +64,7 @@ state take()
     return s;
 }
 
-char letter(COLOR c)
-{
-    switch (c) {
-    case BLACK:
-        return '.';
-    case WHITE:
-        return 'W';
-    case RED:
-        return 'R';
-    case GREEN:
-        return 'G';
-    case BLUE:
-        return 'B';
-    case GRAY:
-        return 'Y';
-    }
-    return '?';
-}
+using boardtext::letter;
 
 bool sameblock(const block& a, const block& b)
 {
