@@ -135,19 +135,48 @@ TEST_F(Draw, EmptyBoardDrawsExactlyThePiecesThreeBoxes)
     }
 }
 
-TEST_F(Draw, PieceBoxComesBeforeTheBoardBoxInASharedCell)
+// The renderer compares every piece block with each cell: a block that shares
+// its cell with another piece block or with the board is drawn all the same,
+// the piece's blocks in their order and before the board's.
+TEST_F(Draw, EveryPieceBlockOnACellIsDrawnBeforeTheBoardsBox)
 {
-    fixture::setpiece(BLUE, BLUE, GREEN, 6, 9);
-    tiles[10][6] = fixture::cell(RED);
-    drawscene();
-    const auto bs = scene::boxes();
-    ASSERT_EQ(bs.size(), 4u);
-    EXPECT_EQ(bs[1].row, 10);
-    EXPECT_EQ(bs[2].row, 10);
-    EXPECT_EQ(bs[1].col, 6);
-    EXPECT_EQ(bs[2].col, 6);
-    EXPECT_EQ(bs[1].front().b, 1.0f) << "the piece's blue box first";
-    EXPECT_EQ(bs[2].front().r, 1.0f) << "then the board's red box";
+    struct Place {
+        int x, y;
+    };
+    struct Case {
+        const char* what;
+        Place piece[3];       // top, middle, bottom, coloured blue, green, gray
+        bool board;           // a red board block at row 10, column 6
+        const char* expected; // the front colours drawn at row 10, column 6, in order
+    };
+    const Case cases[] = {
+        {"one piece block over a board block", {{6, 9}, {6, 10}, {6, 11}}, true, "GR"},
+        {"two piece blocks on one empty cell", {{6, 10}, {6, 10}, {6, 11}}, false, "BG"},
+        {"the last two piece blocks on one cell", {{6, 9}, {6, 10}, {6, 10}}, false, "GY"},
+        {"all three over a board block", {{6, 10}, {6, 10}, {6, 10}}, true, "BGYR"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        scene::resetall();
+        fixture::setpiece(BLUE, GREEN, GRAY, 0, 0);
+        for (int n = 0; n < 3; n++) {
+            gblock[n].x = k.piece[n].x;
+            gblock[n].y = k.piece[n].y;
+        }
+        if (k.board)
+            tiles[10][6] = fixture::cell(RED);
+        drawscene();
+        std::string drawn;
+        for (const Box& b : scene::boxes()) {
+            if (b.row != 10 || b.col != 6)
+                continue;
+            const auto f = b.front();
+            for (const auto& c : boardtext::colours)
+                if (c.color != BLACK && f.r == c.r && f.g == c.g && f.b == c.b)
+                    drawn += c.letter;
+        }
+        EXPECT_EQ(drawn, k.expected);
+    }
 }
 
 TEST_F(Draw, EveryBoxOfAFullBoardSitsInItsCell)
