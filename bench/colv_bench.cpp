@@ -1,4 +1,4 @@
-// colv-bench: times the game's own per-frame work (game steps, drawing with a no-op GL) and checks it allocates nothing.
+// colv-bench: times the game's per-frame work with a no-op GL; checks it allocates nothing.
 //
 //   colv-bench [benchmark options]       Google Benchmark timings, one frame per iteration
 //   colv-bench --check                   fixtures and the heap count over 1,000 played frames,

@@ -1,4 +1,4 @@
-// colv-framebench: frames per second of the game's real frame against a bare replay of the same GL calls, on real GL.
+// colv-framebench: frames per second of the game's frame against a bare replay of its GL calls.
 //
 //   colv-framebench CALLS [FRAMES_PER_HALF [ROUNDS]]     (default 50 and 40)
 //

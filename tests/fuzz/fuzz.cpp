@@ -1,4 +1,4 @@
-// colv-fuzz: plays random sequences of the game's operations from a seed and checks the rules' invariants after each.
+// colv-fuzz: random operations from a seed, the rules' invariants checked after each.
 //
 // Usage: colv-fuzz [--seed N] [--ops M] [--require-coverage]
 // The seed is printed first, so any failure replays with the same two numbers.
