@@ -6,11 +6,11 @@
 // game's own GL state and reshape), puts a full board and the piece in place,
 // and alternates in one run: (a) render(), the game's frame as GLUT calls it,
 // and (b) a loop over the GL calls of one such frame, as colv-framerecord
-// wrote them to the file CALLS from the same drawing code, replayed from a list. The clock stands still (see
-// bench/clock.h), so the gravity step never fires and the full, line-free
-// board stays as it is. A round is a short run of each, in alternating order,
-// so the load of other processes on a shared machine falls on both alike;
-// the figure is the median over the rounds of each round's ratio (a) / (b).
+// wrote them to the file CALLS from the same drawing code, replayed from a list. The clock stands
+// still (see bench/clock.h), so the gravity step never fires and the full, line-free board stays as
+// it is. A round is a short run of each, in alternating order, so the load of other processes on a
+// shared machine falls on both alike; the figure is the median over the rounds of each round's
+// ratio (a) / (b).
 #include "bench/boards.h"
 #include "frame/frame.h"
 #include "game/game.h"
@@ -46,9 +46,9 @@ bool loadframe(const char* path)
         const char* name;
         Code code;
     } known[] = {
-        {"glBegin", BEGIN},         {"glEnd", END},           {"glVertex3f", VERTEX},
-        {"glColor3f", COLOR3},      {"glClear", CLEAR},       {"glLoadIdentity", IDENTITY},
-        {"glTranslatef", TRANSLATE}, {"glRotatef", ROTATE},   {"glutSwapBuffers", SWAP},
+        {"glBegin", BEGIN},          {"glEnd", END},        {"glVertex3f", VERTEX},
+        {"glColor3f", COLOR3},       {"glClear", CLEAR},    {"glLoadIdentity", IDENTITY},
+        {"glTranslatef", TRANSLATE}, {"glRotatef", ROTATE}, {"glutSwapBuffers", SWAP},
     };
     FILE* in = fopen(path, "r");
     if (!in) {
@@ -204,8 +204,8 @@ void finish()
     const size_t n = ratios.size();
     printf("game frame fps (median): %.1f\n", median(gamefps));
     printf("replay fps (median): %.1f\n", median(replayfps));
-    printf("ratio game/replay, quartiles over %zu rounds: %.3f %.3f %.3f\n", n, ratios[n / 4], median(ratios),
-           ratios[(3 * n) / 4]);
+    printf("ratio game/replay, quartiles over %zu rounds: %.3f %.3f %.3f\n", n, ratios[n / 4],
+           median(ratios), ratios[(3 * n) / 4]);
     printf("ratio game/replay by CPU time (median of rounds): %.3f\n", median(cpuratios));
     printf("ratio game/replay (median of rounds): %.3f\n", median(ratios));
     fflush(stdout);
@@ -256,7 +256,8 @@ void idle()
     done = 0;
     if (++half == 2) {
         if (getenv("COLV_FRAMEBENCH_ROUNDS"))
-            printf("round %d: game %.1f fps, replay %.1f fps\n", round_ + 1, gamefps.back(), replayfps.back());
+            printf("round %d: game %.1f fps, replay %.1f fps\n", round_ + 1, gamefps.back(),
+                   replayfps.back());
         half = 0;
         if (++round_ == rounds)
             finish();
