@@ -48,8 +48,8 @@ state& st()
     return *s;
 }
 
-// The console's start-up thread and "user_main" run at priority 32, and only
-// those two ever start a thread.
+// Only the console's start-up thread starts threads ("update_thread" from the
+// set-up's constructor, then "user_main"), and it runs at priority 32.
 constexpr int starter_priority = 32;
 // The X client and Mesa run on these threads too and need far deeper stacks
 // than the console's own code: never give a thread less than the host's usual.
