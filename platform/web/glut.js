@@ -5,19 +5,31 @@
 
 mergeInto(LibraryManager.library, {
   $ColvWeb__deps: ['$GLUT', '$callUserCallback'],
-  // GLUT's key listeners are added in glutInit, after this has run.
-  $ColvWeb__postset: 'ColvWeb.guardKeys();',
+  $ColvWeb__postset: 'ColvWeb.fixKeys();',
   $ColvWeb: {
     // OpenGL's current colour: it holds until the next glColor, across
     // vertices, faces and glBegin/glEnd pairs. White at start, as in GL.
     colour: [1, 1, 1, 1],
     redisplay: false,
 
-    // Escape calls exit(0) inside a key callback. exit unwinds by throwing,
-    // and GLUT calls the key callbacks bare, so the throw would escape the
-    // listener as an uncaught exception; the frame callback is guarded the
-    // same way.
-    guardKeys: function() {
+    // GLUT's key listeners are added in glutInit, after this has run.
+    fixKeys: function() {
+      // GLUT hands a key callback the character typed, Caps Lock and the
+      // keyboard's layout applied; emscripten's works it out from the key's
+      // code and Shift alone, so with Caps Lock on "l" still came as "l".
+      var ascii = GLUT.getASCIIKey;
+      GLUT.getASCIIKey = function(event) {
+        var typed = event['key'];
+        if (typed && typed.length == 1 && typed.charCodeAt(0) < 128 &&
+            !(event['ctrlKey'] || event['altKey'] || event['metaKey'])) {
+          return typed.charCodeAt(0);
+        }
+        return ascii(event);
+      };
+      // Escape calls exit(0) inside a key callback. exit unwinds by throwing,
+      // and GLUT calls the key callbacks bare, so the throw would escape the
+      // listener as an uncaught exception; the frame callback is guarded the
+      // same way.
       var down = GLUT.onKeydown;
       var up = GLUT.onKeyup;
       GLUT.onKeydown = function(event) {

@@ -165,16 +165,35 @@ class WebTest(PageCase):
             self.page.next_frames()
             self.assertEqual(self.page.wait_piece("the piece")[0], wall)
 
+    def caps_lock_key(self, letter):
+        """A letter key pressed with Caps Lock on: the capital typed, no Shift held."""
+        fields = {"key": letter, "code": "Key" + letter, "windowsVirtualKeyCode": ord(letter)}
+        self.tab.send("Input.dispatchKeyEvent", {"type": "keyDown", "text": letter, **fields})
+        self.tab.send("Input.dispatchKeyEvent", {"type": "keyUp", **fields})
+
     def test_letters_cycle_the_colours(self):
         self.wait_playing()
-        # x and A cycle upward, d and S downward, a does nothing.
+        # x and A cycle upward, d and S downward, a does nothing. The game
+        # gets the character typed, so with Caps Lock on x comes as X, which
+        # does nothing, and s as S, which cycles downward.
         up = lambda c: c[1:] + c[0]  # noqa: E731
         down = lambda c: c[2] + c[:2]  # noqa: E731
         same = lambda c: c  # noqa: E731
-        for key, change in (("x", up), ("A", up), ("d", down), ("S", down), ("a", same)):
-            with self.subTest(key=key):
+        for key, change, caps in (
+            ("x", up, False),
+            ("A", up, False),
+            ("d", down, False),
+            ("S", down, False),
+            ("a", same, False),
+            ("X", same, True),
+            ("S", down, True),
+        ):
+            with self.subTest(key=key, caps_lock=caps):
                 _, _, colours = self.page.fresh_piece()
-                self.tab.key(key)
+                if caps:
+                    self.caps_lock_key(key)
+                else:
+                    self.tab.key(key)
                 want = change(colours)
                 self.page.next_frames()
                 got = self.page.wait_piece(f"{key}: colours {colours} -> {want}")[2]
