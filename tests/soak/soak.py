@@ -39,6 +39,7 @@ import re
 import signal
 import statistics
 import sys
+import tempfile
 import threading
 import time
 
@@ -291,11 +292,20 @@ class Soak:
 
     def answers(self, app, win):
         """Waits for the picture to change on its own (the piece falls every second)."""
-        first = win.capture()
-        wait_until(
-            lambda: app.running() and win.capture().rgb != first.rgb,
-            "the picture to change (the game to go on)",
-        )
+        pid = program_pid(app, self.args.memcheck)
+        first, writes = win.capture(), x_writes(pid)
+        try:
+            wait_until(
+                lambda: app.running() and win.capture().rgb != first.rgb,
+                "the picture to change (the game to go on)",
+            )
+        except AssertionError as e:
+            # Tells a program that hangs from one that draws the same picture.
+            drawn = x_writes(pid) - writes if app.running() else "(ended)"
+            saved = os.path.join(tempfile.gettempdir(), f"soak-{os.getpid()}-unchanged.png")
+            first.save(saved)
+            raise AssertionError(f"{e}; writes to the X server meanwhile: {drawn}, window {win.geometry()}, "
+                                 f"the unchanging picture saved as {saved}") from None
 
     def board_reads_back(self, win):
         """With the view turned back, every cell shows black or one of the five colours."""
