@@ -1,5 +1,6 @@
 // Host stand-in for the console GL kit's GLUT: one fixed 480 x 272 window over Xlib and GLX, paced
 // by a 60 Hz vertical blank.
+#include "../presskeys.h"
 #include "glxwindow.h"
 #include "host.h"
 
@@ -51,34 +52,6 @@ int displaylost(Display*)
         pause();
 }
 
-// The console's kit reports each pad press to the game as a key: cross as
-// "x" and the direction pad as the arrows (the game relies on these); the
-// other buttons as letters of their own.
-void deliverpress(unsigned int button)
-{
-    struct presskey {
-        unsigned int button;
-        bool special;
-        int key;
-    };
-    static const presskey presskeys[] = {
-        {PSP_CTRL_CROSS, false, 'x'},         {PSP_CTRL_CIRCLE, false, 'o'},
-        {PSP_CTRL_SQUARE, false, 's'},        {PSP_CTRL_TRIANGLE, false, 't'},
-        {PSP_CTRL_LTRIGGER, false, 'l'},      {PSP_CTRL_RTRIGGER, false, 'r'},
-        {PSP_CTRL_START, false, 13},          {PSP_CTRL_SELECT, false, ' '},
-        {PSP_CTRL_UP, true, GLUT_KEY_UP},     {PSP_CTRL_DOWN, true, GLUT_KEY_DOWN},
-        {PSP_CTRL_LEFT, true, GLUT_KEY_LEFT}, {PSP_CTRL_RIGHT, true, GLUT_KEY_RIGHT},
-    };
-    for (const presskey& k : presskeys) {
-        if (k.button != button)
-            continue;
-        if (k.special && specialfunc)
-            specialfunc(k.key, 0, 0);
-        else if (!k.special && keyboardfunc)
-            keyboardfunc((unsigned char)k.key, 0, 0);
-    }
-}
-
 void handleevents()
 {
     while (XPending(display)) {
@@ -95,7 +68,7 @@ void handleevents()
             if (!held.insert(event.xkey.keycode).second)
                 break;
             if (const unsigned int button = host::keybutton(keysym))
-                deliverpress(button);
+                deliverpresses(button, keyboardfunc, specialfunc);
             break;
         }
         case KeyRelease:
