@@ -19,6 +19,9 @@ typedef struct _scemoduleinfo {
     const void* stub_end;
 } __attribute__((aligned(16))) _scemoduleinfo;
 
+/* The module's record, defined by its set-up unit; the export table points to it. */
+extern const _scemoduleinfo module_info;
+
 /* Defined by the platform's toolchain at link time. */
 extern char _gp[];
 extern char __lib_ent_top[];

@@ -1,0 +1,101 @@
+# The console itself: main.o and psp-setup.o with the console's flags, our own start-up code and runtime, and console programs linked from them.
+enable_language(ASM)
+
+# What runs on the console's processor: MIPS II (it lacks the MIPS32
+# multiply-add and count-leading-zeros encodings), little-endian, no
+# position-independent calls or GOT (no dynamic linker), no small-data section
+# (one global pointer per module), a single-precision FPU, and nothing from a
+# hosted C library. Its FPU has 32 single registers where MIPS II names only
+# the even ones, so the assembler's warnings about odd registers are noise here.
+set(COLV_PSP_FLAGS
+  -march=mips2 -mabi=32 -EL
+  -mno-abicalls -fno-pic -G0
+  -mhard-float -msingle-float -mno-check-zero-division
+  -ffreestanding -fno-builtin
+  -ffunction-sections -fdata-sections
+  -Wa,--no-warn
+  # The runtime has no unwinder and no type information: nothing may throw.
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+set(COLV_PSP_DIR ${CMAKE_SOURCE_DIR}/platform/psp/console)
+set(COLV_PSP_LDSCRIPT ${COLV_PSP_DIR}/console.ld)
+
+# Objects compiled for the console against the platform headers, in the
+# handheld configuration of the game.
+function(colv_psp_objects target)
+  add_library(${target} OBJECT ${ARGN})
+  target_include_directories(${target} BEFORE PRIVATE
+    ${CMAKE_SOURCE_DIR}/platform/psp/include ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${target} PRIVATE COLV_HANDHELD)
+  target_compile_options(${target} PRIVATE ${COLV_PSP_FLAGS})
+endfunction()
+
+# The import stubs, generated from the one table of library, function and NID.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(COLV_PSP_IMPORTS ${CMAKE_BINARY_DIR}/console/imports.S)
+add_custom_command(
+  OUTPUT ${COLV_PSP_IMPORTS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/console
+  COMMAND Python3::Interpreter ${COLV_PSP_DIR}/gen-imports.py ${COLV_PSP_DIR}/imports.txt ${COLV_PSP_IMPORTS}
+  DEPENDS ${COLV_PSP_DIR}/gen-imports.py ${COLV_PSP_DIR}/imports.txt
+  VERBATIM
+  COMMENT "Generating the console's import stubs")
+
+# The start-up code goes first in every link, the runtime last.
+colv_psp_objects(colv_psp_start ${COLV_PSP_DIR}/start.S ${COLV_PSP_DIR}/start.c ${COLV_PSP_DIR}/exports.c)
+colv_psp_objects(colv_psp_runtime
+  ${COLV_PSP_DIR}/runtime.c ${COLV_PSP_DIR}/softfloat.c ${COLV_PSP_IMPORTS})
+# Keeps the compiler from turning memset's and memcpy's own loops into calls of themselves.
+target_compile_options(colv_psp_runtime PRIVATE -fno-tree-loop-distribute-patterns)
+
+# colv_console_program(NAME [SOURCES file...] [OBJECTS object-file...] [DEPENDS target...])
+# Links NAME.elf, an executable the console's loader takes: the start-up code,
+# then OBJECTS in the order given, then the objects of SOURCES, then the
+# runtime. The start-up code runs the static constructors from the last to the
+# first, so pass psp-setup.o before the game's objects: the game's
+# initialiser then runs first, as on the platform. DEPENDS names the targets
+# that make OBJECTS when they come from another folder.
+function(colv_console_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;OBJECTS;DEPENDS")
+  set(own)
+  if(ARG_SOURCES)
+    colv_psp_objects(${name}_objects ${ARG_SOURCES})
+    set(own $<TARGET_OBJECTS:${name}_objects>)
+  endif()
+  set(elf ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
+  add_custom_command(
+    OUTPUT ${elf}
+    COMMAND ${CMAKE_LINKER} -EL -T ${COLV_PSP_LDSCRIPT} -z max-page-size=256
+      -Map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map -o ${elf}
+      $<TARGET_OBJECTS:colv_psp_start> ${ARG_OBJECTS} ${own} $<TARGET_OBJECTS:colv_psp_runtime>
+    DEPENDS colv_psp_start colv_psp_runtime $<TARGET_OBJECTS:colv_psp_start>
+      $<TARGET_OBJECTS:colv_psp_runtime> ${COLV_PSP_LDSCRIPT} ${ARG_OBJECTS} ${ARG_DEPENDS}
+      $<$<BOOL:${ARG_SOURCES}>:${name}_objects> ${own}
+    COMMAND_EXPAND_LISTS
+    VERBATIM
+    COMMENT "Linking the console program ${name}.elf")
+  add_custom_target(${name} ALL DEPENDS ${elf})
+endfunction()
+
+# The object module main and the set-up unit, as the console's link takes them.
+colv_psp_objects(colv_psp_module_objects
+  ${COLV_GAME_SOURCES} ${COLV_FRAME_SOURCES} ${COLV_MAIN_SOURCE})
+colv_psp_objects(colv_psp_setup_object ${CMAKE_SOURCE_DIR}/platform/psp/psp-setup.cpp)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/main.o
+  COMMAND ${CMAKE_LINKER} -EL -r -o ${CMAKE_BINARY_DIR}/main.o $<TARGET_OBJECTS:colv_psp_module_objects>
+  DEPENDS colv_psp_module_objects $<TARGET_OBJECTS:colv_psp_module_objects>
+  COMMAND_EXPAND_LISTS
+  VERBATIM
+  COMMENT "Combining the object module main.o")
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/psp-setup.o
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:colv_psp_setup_object> ${CMAKE_BINARY_DIR}/psp-setup.o
+  DEPENDS colv_psp_setup_object $<TARGET_OBJECTS:colv_psp_setup_object>
+  VERBATIM
+  COMMENT "Copying the set-up unit psp-setup.o")
+add_custom_target(colv-psp-objects ALL
+  DEPENDS ${CMAKE_BINARY_DIR}/main.o ${CMAKE_BINARY_DIR}/psp-setup.o)
+set(COLV_PSP_SETUP_O ${CMAKE_BINARY_DIR}/psp-setup.o)
+set(COLV_PSP_MAIN_O ${CMAKE_BINARY_DIR}/main.o)
+
+add_subdirectory(tests/console)
