@@ -1,0 +1,38 @@
+// Starts the console emulator on the program the page's address names (?program=NAME), from files served here only.
+"use strict";
+
+// The core was unpacked from its 7-zip archive at set-up, so the frontend
+// takes its script and WebAssembly as they are instead of fetching the
+// archive and unpacking it in a worker.
+EmulatorJS.prototype.downloadGameCore = async function () {
+    const get = async (name) => {
+        const response = await fetch("core/" + name);
+        if (!response.ok) throw new Error("core file missing: " + name);
+        return new Uint8Array(await response.arrayBuffer());
+    };
+    const core = JSON.parse(new TextDecoder().decode(await get("core.json")));
+    this.extensions = core.extensions;
+    this.coreName = core.name;
+    this.repository = core.repo;
+    this.defaultCoreOpts = core.options;
+    this.enableMouseLock = core.options.supportsMouse;
+    this.retroarchOpts = core.retroarchOpts;
+    this.saveFileExt = core.save;
+    this.checkCoreCompatibility(JSON.parse(new TextDecoder().decode(await get("build.json"))));
+    this.webgl2Enabled = true;
+    this.initGameCore(await get("ppsspp_libretro.js"), await get("ppsspp_libretro.wasm"));
+};
+
+const program = new URLSearchParams(location.search).get("program");
+window.EJS_emulator = new EmulatorJS("#game", {
+    gameUrl: "program/" + program,
+    dataPath: "data/",
+    system: "psp",
+    threads: true,
+    startOnLoad: true,
+    disableDatabases: true,
+    disableLocalStorage: true,
+    noAutoFocus: false,
+    shaders: {},
+    filePaths: {},
+});
