@@ -9,3 +9,18 @@ colv_psp_objects(colv_psp_gl
 colv_console_program(colv
   OBJECTS ${COLV_PSP_SETUP_O} ${COLV_PSP_MAIN_O} $<TARGET_OBJECTS:colv_psp_gl>
   DEPENDS colv-psp-objects colv_psp_gl)
+
+# Nothing in colv.elf the console's processor cannot run.
+add_test(NAME console.colv.instructions
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/console/check-instructions.sh ${CMAKE_OBJDUMP} ${CMAKE_BINARY_DIR}/colv.elf)
+set_tests_properties(console.colv.instructions PROPERTIES LABELS console)
+
+# colv.elf played in the emulator: one boot a case, never two at once.
+foreach(case boot_and_pad drop_and_game_over)
+  add_test(NAME console.colv.${case}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/console/test_colv.py
+      --program ${CMAKE_BINARY_DIR}/colv.elf --core ${CMAKE_BINARY_DIR}/console-emulator/core
+      ColvTest.test_${case})
+  set_tests_properties(console.colv.${case} PROPERTIES
+    LABELS "console;emulator" TIMEOUT 1200 RESOURCE_LOCK console-emulator)
+endforeach()
