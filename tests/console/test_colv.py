@@ -202,9 +202,14 @@ class ColvTest(unittest.TestCase):
                 def fallen():
                     screen = Screen(emu)
                     piece = screen.piece()
-                    if piece and piece[0] == 3 and 2 <= piece[1] <= 12:
+                    if not piece:
+                        return False
+                    # Higher than before: the piece locked and the next one came.
+                    if samples and piece[1] < samples[-1][1]:
+                        return True
+                    if 2 <= piece[1] <= 12:
                         samples.append((screen.frame, piece[1]))
-                    return piece and piece[1] > 12 or (len(screen.cells) > 3 and screen.rows[16][3] != ".")
+                    return piece[1] > 12
 
                 emu.wait(fallen, "the piece dropped to the bottom")
                 self.assertGreaterEqual(len(samples), 2, f"too few pictures of the falling piece: {samples}")
