@@ -15,11 +15,16 @@ add_test(NAME console.colv.instructions
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/console/check-instructions.sh ${CMAKE_OBJDUMP} ${CMAKE_BINARY_DIR}/colv.elf)
 set_tests_properties(console.colv.instructions PROPERTIES LABELS console)
 
-# colv.elf played in the emulator: one boot a case, never two at once.
+# colv.elf played in the emulator: one boot a case, never two at once. The
+# first screen is compared with the desktop's picture of the same board,
+# drawn by a host program of the default preset, which scripts/test builds first.
+set(COLV_DESKTOP_PICTURE ${CMAKE_SOURCE_DIR}/build/default/tests/console-gl/colv-desktop-picture
+  CACHE FILEPATH "colv-desktop-picture from a host build")
 foreach(case boot_and_pad drop_and_game_over)
   add_test(NAME console.colv.${case}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/console/test_colv.py
       --program ${CMAKE_BINARY_DIR}/colv.elf --core ${CMAKE_BINARY_DIR}/console-emulator/core
+      --desktop-picture ${COLV_DESKTOP_PICTURE}
       ColvTest.test_${case})
   set_tests_properties(console.colv.${case} PROPERTIES
     LABELS "console;emulator" TIMEOUT 1200 RESOURCE_LOCK console-emulator)

@@ -1,7 +1,9 @@
 """colv.elf, the handheld program, played in the console's emulator: the screen read from the canvas, the pad held as a player holds it.
 
 Run one case:  test_colv.py --program build/handheld-psp/colv.elf \\
-                   --core build/handheld-psp/console-emulator/core ColvTest.test_boot_and_pad
+                   --core build/handheld-psp/console-emulator/core \\
+                   --desktop-picture build/default/tests/console-gl/colv-desktop-picture \\
+                   ColvTest.test_boot_and_pad
 
 The board is read from the screen's pixels exactly as tests/e2e reads the
 desktop program's window: both programs draw the same picture. Each boot
@@ -18,6 +20,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import board_view  # noqa: E402
 from emulator import BUTTONS, run_booted  # noqa: E402
+from harness import VirtualDisplay, wait_until  # noqa: E402
 
 ARGS = None
 
@@ -94,6 +97,47 @@ def set_buttons(emu, buttons, value):
     emu.page.evaluate(f"(() => {{ {calls} return true; }})()")
 
 
+def desktop_picture(rows):
+    """The desktop's picture of the same board: its GL, its window, captured from X."""
+    with VirtualDisplay() as display:
+        app = display.start([ARGS.desktop_picture] + rows)
+        window = app.wait_window("Colvane 3D")
+        # Mapped is not yet drawn: wait for the boxes.
+        return wait_until(lambda: (lambda p: p if lit(p) else None)(window.capture()), "the desktop's boxes")
+
+
+def differences(console, desktop, tolerance=3):
+    """(pixels that differ inside faces, pixels that differ on edges, edge pixels,
+    a few of the first kind as ((x, y), console's, desktop's)).
+
+    An edge pixel is one whose desktop neighbours differ from it: there the
+    two rasterisers may round a face's border to different sides.
+    """
+    def near(a, b):
+        return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+    inside = on_edges = edges = 0
+    samples = []
+    for y in range(desktop.height):
+        for x in range(desktop.width):
+            want = desktop.pixel(x, y)
+            edge = any(
+                not near(want, desktop.pixel(x + dx, y + dy))
+                for dx in (-1, 0, 1)
+                for dy in (-1, 0, 1)
+                if 0 <= x + dx < desktop.width and 0 <= y + dy < desktop.height
+            )
+            edges += edge
+            if not near(console.pixel(x, y), want):
+                if edge:
+                    on_edges += 1
+                else:
+                    inside += 1
+                    if len(samples) < 12:
+                        samples.append(((x, y), console.pixel(x, y), want))
+    return inside, on_edges, edges, samples
+
+
 def rotations(colours):
     return {colours[k:] + colours[:k] for k in (1, 2)}
 
@@ -120,7 +164,7 @@ class ColvTest(unittest.TestCase):
     def test_boot_and_pad(self):
         def checks(emu):
             # The first piece: column 3, near the top, and nothing else on the screen.
-            first = Screen(emu)
+            first = emu.wait(lambda: (lambda s: s if s.cells else None)(Screen(emu)), "the first picture")
             piece = first.piece()
             self.assertIsNotNone(piece, first)
             column, row, colours = piece
@@ -129,6 +173,19 @@ class ColvTest(unittest.TestCase):
             self.assertEqual(len(first.cells), 3, first)
             self.assertNotIn("?", colours, first)
             self.assertTrue(first.unturned(), "something lit beyond the piece's boxes")
+
+            # The same board on the desktop: same camera, boxes and colours.
+            rows = [
+                "".join(ch.lower() if c == column and row <= r < row + 3 else ch for c, ch in enumerate(line))
+                for r, line in enumerate(first.rows)
+            ]
+            desktop = desktop_picture(rows)
+            self.assertEqual((desktop.width, desktop.height), (480, 272))
+            inside, on_edges, edges, samples = differences(first.picture, desktop)
+            print(f"against the desktop: {inside} pixels differ inside faces, "
+                  f"{on_edges} of {edges} on edges", flush=True)
+            self.assertEqual(inside, 0, f"the console's picture differs from the desktop's inside faces: {samples}")
+            self.assertLess(on_edges, edges // 8, "the console's boxes are not where the desktop's are")
 
             # The threads, by name: "update_thread" from the set-up's
             # constructor, then "user_main" for main.
@@ -245,6 +302,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--core", required=True)
+    parser.add_argument(
+        "--desktop-picture", required=True,
+        help="colv-desktop-picture from the default preset's build (tests/console-gl)")
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
