@@ -29,3 +29,10 @@ foreach(case boot_and_pad drop_and_game_over)
   set_tests_properties(console.colv.${case} PROPERTIES
     LABELS "console;emulator" TIMEOUT 1200 RESOURCE_LOCK console-emulator)
 endforeach()
+
+# The page scripts/play --console serves, with the keys it names for the pad.
+add_test(NAME console.colv.play_page
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/console/test_play_page.py
+    --program ${CMAKE_BINARY_DIR}/colv.elf --core ${CMAKE_BINARY_DIR}/console-emulator/core)
+set_tests_properties(console.colv.play_page PROPERTIES
+  LABELS "console;emulator" TIMEOUT 1200 RESOURCE_LOCK console-emulator)
