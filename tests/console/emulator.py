@@ -41,6 +41,8 @@ ASSETS = os.path.join(HERE, "node_modules", "@emulatorjs", "core-ppsspp", "ppssp
 BOOT_DEADLINE = float(os.environ.get("COLV_CONSOLE_BOOT_DEADLINE", max(DEADLINE, 240)))
 # How long the workers may stay paused before the first frame.
 PAUSE_LIMIT = float(os.environ.get("COLV_CONSOLE_PAUSE_LIMIT", "30"))
+# 0 turns the workaround off, to measure how often the core crashes without it.
+PAUSE_WORKERS = os.environ.get("COLV_CONSOLE_PAUSE_WORKERS", "1") != "0"
 ATTEMPTS = int(os.environ.get("COLV_CONSOLE_ATTEMPTS", "3"))
 
 # The core's own failures, as its page reports them.
@@ -69,6 +71,7 @@ class ConsoleEmulator:
         self.started = time.monotonic()
         self.workers_paused = []
         self.pause_errors = []
+        self.paused_count = 0
         self.pause_time = None
         self.pause_fallback = False
         self.timeline = []  # (seconds since start, console text), for failure reports
@@ -76,7 +79,7 @@ class ConsoleEmulator:
         self._lock = threading.Lock()
         for path in (self.program, FRONTEND, ASSETS, os.path.join(core_dir, "ppsspp_libretro.wasm")):
             if not os.path.exists(path):
-                raise FileNotFoundError(f"{path} is missing: run scripts/setup --dev and build the handheld-psp preset")
+                raise FileNotFoundError(f"{path} is missing: run scripts/setup and build the handheld-psp preset")
 
     def _extra(self):
         extra = {"/program/" + os.path.basename(self.program): self.program, "/data/cores/ppsspp-assets.zip": ASSETS}
@@ -144,7 +147,7 @@ class ConsoleEmulator:
         text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
         with self._lock:
             self.timeline.append((time.monotonic() - self.started, text))
-        if "SET_HW_RENDER, context" in text and self.pause_time is None:
+        if "SET_HW_RENDER, context" in text and self.pause_time is None and PAUSE_WORKERS:
             self.pause_time = time.monotonic()
             # All at once, each on a thread of its own: a busy worker answers
             # only at its next interruption, and events must keep flowing.
@@ -161,6 +164,7 @@ class ConsoleEmulator:
             return
         with self._lock:
             self.workers_paused.append(worker)
+            self.paused_count += 1
 
     def _resume_workers(self):
         with self._lock:
@@ -279,6 +283,7 @@ def run_booted(program, checks, core_dir=None, name=None):
                 assert not unexpected, f"the page asked the outside for {unexpected}"
                 record({"test": name, "attempt": attempt, "result": "pass",
                         "boot_seconds": round(emu.boot_seconds, 1), "pause_fallback": emu.pause_fallback,
+                        "workers_paused": emu.paused_count, "pause_errors": len(emu.pause_errors),
                         "seconds": round(time.monotonic() - started, 1)})
                 return
         except EmulatorCrash as crash:

@@ -63,10 +63,11 @@ TEST(SoftFloat, WidensEveryExponentExactly)
                 float f = float_of(sign << 31 | exponent << 23 | mantissa);
                 double want = static_cast<double>(f);
                 double got = __extendsfdf2(f);
-                if (std::isnan(f))
+                if (std::isnan(f)) {
                     EXPECT_TRUE(std::isnan(got));
-                else
+                } else {
                     EXPECT_EQ(bits(got), bits(want)) << std::hex << bits(f);
+                }
             }
 }
 
@@ -75,8 +76,9 @@ TEST(SoftFloat, WidensRandomFloatsExactly)
     std::mt19937 dice(7);
     for (int k = 0; k < 1000000; ++k) {
         float f = float_of(dice());
-        if (!std::isnan(f))
-            ASSERT_EQ(bits(__extendsfdf2(f)), bits(static_cast<double>(f))) << std::hex << bits(f);
+        if (std::isnan(f))
+            continue;
+        ASSERT_EQ(bits(__extendsfdf2(f)), bits(static_cast<double>(f))) << std::hex << bits(f);
     }
 }
 
