@@ -26,7 +26,8 @@ ARGS = None
 
 
 def show_screen(emu):
-    """Makes the canvas the console's screen, pixel for pixel: 480 x 272, no focus ring on it or its frame.
+    """Makes the canvas the console's screen, pixel for pixel: 480 x 272, with
+    nothing of the frontend's (its menu bar, its focus ring) over it.
 
     Without a screen size of its own the headless page gives the core a
     300 x 150 canvas; the frontend follows the canvas's size from the next frame.
@@ -34,8 +35,10 @@ def show_screen(emu):
     emu.page.evaluate(
         "(() => { const c = document.querySelector('#game canvas');"
         " c.width = 480; c.height = 272; c.style.width = '480px'; c.style.height = '272px';"
-        " c.style.outline = 'none'; document.querySelector('#game').style.outline = 'none';"
-        " return true; })()"
+        " const style = document.createElement('style');"
+        " style.textContent = '#game *:not(.ejs_canvas_parent):not(canvas) { display: none !important; }"
+        " #game, #game canvas { outline: none !important; }';"
+        " document.head.appendChild(style); return true; })()"
     )
     frames = emu.frames()
     emu.wait(lambda: emu.frames() >= frames + 3, "frames at the screen's size")
