@@ -261,15 +261,13 @@ class ColvTest(unittest.TestCase):
             try:
                 def fallen():
                     screen = Screen(emu)
-                    piece = screen.piece()
-                    if not piece:
-                        return False
-                    # Higher than before: the piece locked and the next one came.
-                    if samples and piece[1] < samples[-1][1]:
+                    # Something on the bottom row: the piece is down.
+                    if screen.rows[16] != "........":
                         return True
-                    if 2 <= piece[1] <= 12:
+                    piece = screen.piece()
+                    if piece and 2 <= piece[1] <= 12 and (not samples or piece[1] >= samples[-1][1]):
                         samples.append((screen.frame, piece[1]))
-                    return piece[1] > 12
+                    return False
 
                 emu.wait(fallen, "the piece dropped to the bottom")
                 self.assertGreaterEqual(len(samples), 2, f"too few pictures of the falling piece: {samples}")
