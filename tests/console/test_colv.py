@@ -13,6 +13,7 @@ takes a while, so each test makes several checks on one boot.
 import argparse
 import os
 import sys
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -289,8 +290,10 @@ class ColvTest(unittest.TestCase):
             after = Screen(emu)
             self.assertIsNotNone(after.piece(), after)
             self.assertEqual(len(after.cells), 3, after)
-            frames = emu.frames()
+            frames, started = emu.frames(), time.monotonic()
             emu.wait(lambda: emu.frames() > frames + 120, "two more seconds of play")
+            print(f"emulator: {(emu.frames() - frames) / (time.monotonic() - started):.1f} frames "
+                  "a wall-clock second", flush=True)
             later = Screen(emu).piece()
             self.assertIsNotNone(later)
             self.assertEqual(len(emu.lines(r"game over")), 1, "a second game over on an empty board")
