@@ -1,4 +1,4 @@
-// The boards the benchmarks run on, written as 17 rows of 8 letters, and the helpers that load them.
+// The boards the benchmarks run on, written as 17 rows of 8 letters, and the helpers to load them.
 #pragma once
 
 #include "game/game.h"

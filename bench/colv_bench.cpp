@@ -1,11 +1,12 @@
-// colv-bench: times the game's own per-frame work (game steps, drawing with a no-op GL) and checks it allocates nothing.
+// colv-bench: times the game's per-frame work with a no-op GL; checks it allocates nothing.
 //
 //   colv-bench [benchmark options]       Google Benchmark timings, one frame per iteration
 //   colv-bench --check                   fixtures and the heap count over 1,000 played frames,
 //                                        no timing (exit 1 on a fault)
 //   colv-bench --run SCENARIO FRAMES     runs FRAMES frames of SCENARIO for callgrind; the frames
 //                                        themselves are in measured_steps/_draw/_frame, so
-//                                        --toggle-collect on those names counts them and nothing else
+//                                        --toggle-collect on those names counts them and nothing
+//                                        else
 #include "bench/boards.h"
 #include "bench/clock.h"
 #include "bench/heapcount.h"
@@ -18,8 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -75,8 +76,8 @@ block saved[17][8];
 // One iteration is one frame; this counter shows its CPU time (e.g. "6.4us").
 void perframe(benchmark::State& state)
 {
-    state.counters["per_frame"] =
-        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_frame"] = benchmark::Counter(
+        1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 inline void restoreboard()
@@ -137,8 +138,8 @@ void BM_Frame(benchmark::State& state, const boards::Board& board)
 // allocations are counted over the second.
 struct Played {
     long allocations;
-    int points;          // scored in the counted half: lines were cleared
-    long gameoverbytes;  // game-over lines written in the counted half
+    int points;         // scored in the counted half: lines were cleared
+    long gameoverbytes; // game-over lines written in the counted half
 };
 
 Played playcounted(int frames)
@@ -247,10 +248,12 @@ int check()
         fault("the allocation counter does not see operator new");
 
     const Played played = playcounted(1000);
-    printf("heap allocations over 1000 frames: %ld (those frames scored %d points and ended games)\n",
-           played.allocations, played.points);
+    printf(
+        "heap allocations over 1000 frames: %ld (those frames scored %d points and ended games)\n",
+        played.allocations, played.points);
     if (played.points == 0 || played.gameoverbytes == 0)
-        fault("the counted frames cleared no line or ended no game, so the heap count missed those paths");
+        fault("the counted frames cleared no line or ended no game, so the heap count missed those "
+              "paths");
     if (played.allocations != 0)
         fault("frames allocate on the heap");
 

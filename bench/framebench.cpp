@@ -1,16 +1,16 @@
-// colv-framebench: frames per second of the game's real frame against a bare replay of the same GL calls, on real GL.
+// colv-framebench: frames per second of the game's frame against a bare replay of its GL calls.
 //
-//   colv-framebench [FRAMES_PER_HALF [ROUNDS]]     (default 50 and 40)
+//   colv-framebench CALLS [FRAMES_PER_HALF [ROUNDS]]     (default 50 and 40)
 //
 // Opens the game's kind of GLUT window (480 x 272, display mode 26, the
 // game's own GL state and reshape), puts a full board and the piece in place,
 // and alternates in one run: (a) render(), the game's frame as GLUT calls it,
-// and (b) a loop over the GL calls of one such frame, recorded once from the
-// same drawing code and replayed from a list. The clock stands still (see
-// bench/clock.h), so the gravity step never fires and the full, line-free
-// board stays as it is. A round is a short run of each, in alternating order,
-// so the load of other processes on a shared machine falls on both alike;
-// the figure is the median over the rounds of each round's ratio (a) / (b).
+// and (b) a loop over the GL calls of one such frame, as colv-framerecord
+// wrote them to the file CALLS from the same drawing code, replayed from a list. The clock stands
+// still (see bench/clock.h), so the gravity step never fires and the full, line-free board stays as
+// it is. A round is a short run of each, in alternating order, so the load of other processes on a
+// shared machine falls on both alike; the figure is the median over the rounds of each round's
+// ratio (a) / (b).
 #include "bench/boards.h"
 #include "frame/frame.h"
 #include "game/game.h"
@@ -22,10 +22,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
-
-void rec_drawscene();
 
 namespace {
 
@@ -39,9 +38,54 @@ struct Op {
 
 std::vector<Op> frameops;
 
-void put(Code code, GLenum e = 0, float x = 0, float y = 0, float z = 0, float w = 0)
+// Reads colv-framerecord's list: a call's name, then its arguments. A call
+// the replay has no code for ends the bench, so none can go missing.
+bool loadframe(const char* path)
 {
-    frameops.push_back(Op{code, e, {x, y, z, w}});
+    static const struct {
+        const char* name;
+        Code code;
+    } known[] = {
+        {"glBegin", BEGIN},          {"glEnd", END},        {"glVertex3f", VERTEX},
+        {"glColor3f", COLOR3},       {"glClear", CLEAR},    {"glLoadIdentity", IDENTITY},
+        {"glTranslatef", TRANSLATE}, {"glRotatef", ROTATE}, {"glutSwapBuffers", SWAP},
+    };
+    FILE* in = fopen(path, "r");
+    if (!in) {
+        fprintf(stderr, "colv-framebench: cannot read %s\n", path);
+        return false;
+    }
+    char line[256];
+    while (fgets(line, sizeof line, in)) {
+        char* rest = line;
+        const char* name = strtok_r(line, " \n", &rest);
+        if (!name)
+            continue;
+        Op op{};
+        bool found = false;
+        for (const auto& k : known)
+            if (strcmp(k.name, name) == 0) {
+                op.code = k.code;
+                found = true;
+            }
+        if (!found) {
+            fprintf(stderr, "colv-framebench: the frame calls %s, which the replay lacks\n", name);
+            fclose(in);
+            return false;
+        }
+        double args[4] = {};
+        int n = 0;
+        while (const char* a = strtok_r(nullptr, " \n", &rest))
+            if (n < 4)
+                args[n++] = strtod(a, nullptr);
+        // The enum of glBegin and glClear, or the float arguments of the rest.
+        op.e = (GLenum)args[0];
+        for (int k = 0; k < 4; k++)
+            op.a[k] = (float)args[k];
+        frameops.push_back(op);
+    }
+    fclose(in);
+    return !frameops.empty();
 }
 
 // The replay: nothing but a walk over the list and the calls themselves.
@@ -160,8 +204,8 @@ void finish()
     const size_t n = ratios.size();
     printf("game frame fps (median): %.1f\n", median(gamefps));
     printf("replay fps (median): %.1f\n", median(replayfps));
-    printf("ratio game/replay, quartiles over %zu rounds: %.3f %.3f %.3f\n", n, ratios[n / 4], median(ratios),
-           ratios[(3 * n) / 4]);
+    printf("ratio game/replay, quartiles over %zu rounds: %.3f %.3f %.3f\n", n, ratios[n / 4],
+           median(ratios), ratios[(3 * n) / 4]);
     printf("ratio game/replay by CPU time (median of rounds): %.3f\n", median(cpuratios));
     printf("ratio game/replay (median of rounds): %.3f\n", median(ratios));
     fflush(stdout);
@@ -212,7 +256,8 @@ void idle()
     done = 0;
     if (++half == 2) {
         if (getenv("COLV_FRAMEBENCH_ROUNDS"))
-            printf("round %d: game %.1f fps, replay %.1f fps\n", round_ + 1, gamefps.back(), replayfps.back());
+            printf("round %d: game %.1f fps, replay %.1f fps\n", round_ + 1, gamefps.back(),
+                   replayfps.back());
         half = 0;
         if (++round_ == rounds)
             finish();
@@ -225,26 +270,19 @@ void display() {}
 
 } // namespace
 
-// The recorder behind the renamed calls of the second drawing copy.
-extern "C" {
-void rec_glBegin(GLenum mode) { put(BEGIN, mode); }
-void rec_glEnd(void) { put(END); }
-void rec_glVertex3f(GLfloat x, GLfloat y, GLfloat z) { put(VERTEX, 0, x, y, z); }
-void rec_glColor3f(GLfloat r, GLfloat g, GLfloat b) { put(COLOR3, 0, r, g, b); }
-void rec_glClear(GLbitfield mask) { put(CLEAR, mask); }
-void rec_glLoadIdentity(void) { put(IDENTITY); }
-void rec_glTranslatef(GLfloat x, GLfloat y, GLfloat z) { put(TRANSLATE, 0, x, y, z); }
-void rec_glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) { put(ROTATE, 0, angle, x, y, z); }
-void rec_glutSwapBuffers(void) { put(SWAP); }
-}
-
 int main(int argc, char** argv)
 {
     glutInit(&argc, argv);
-    if (argc > 1)
-        perround = std::max(1, atoi(argv[1]));
+    if (argc < 2) {
+        fprintf(stderr, "usage: colv-framebench CALLS [FRAMES_PER_HALF [ROUNDS]]\n");
+        return 2;
+    }
+    if (!loadframe(argv[1]))
+        return 1;
     if (argc > 2)
-        rounds = std::max(1, atoi(argv[2]));
+        perround = std::max(1, atoi(argv[2]));
+    if (argc > 3)
+        rounds = std::max(1, atoi(argv[3]));
 
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
     glutInitWindowSize(480, 272);
@@ -261,8 +299,6 @@ int main(int argc, char** argv)
     // The game steps of one frame, then its drawing, as render() runs them.
     checkformovedown();
     procblocks();
-    frameops.reserve(8192);
-    rec_drawscene();
 
     glutMainLoop();
     return 0;

@@ -1,4 +1,4 @@
-// A GL, GLU and GLUT that do nothing, linked into colv-bench so the frame's own work can be timed without a driver.
+// A GL, GLU and GLUT that do nothing, linked into colv-bench to time the frame without a driver.
 //
 // Each entry point keeps its published signature and an empty body in its own
 // translation unit, so the game still pays for every call it makes (argument

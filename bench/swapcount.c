@@ -1,4 +1,4 @@
-/* An LD_PRELOAD shim that counts glXSwapBuffers calls into a file, so a script can read a program's frame rate from outside. */
+/* An LD_PRELOAD shim that counts glXSwapBuffers calls into a file: a program's frame rate. */
 /*
  * COLV_SWAPCOUNT names the file. It holds two unsigned 64-bit counts, kept in
  * a shared mapping so a reader sees them whenever it looks (`od -An -t u8

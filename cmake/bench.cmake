@@ -1,4 +1,4 @@
-# colv-bench (Google Benchmark, no-op GL) and colv-framebench (real GL); built by default, timed only by scripts/bench.
+# colv-bench (Google Benchmark, no-op GL) and colv-framebench (real GL); timed only by scripts/bench.
 # Timings under a sanitizer mean nothing, and the allocation counter's own
 # malloc would fight the sanitizer's, so those builds leave the benches out.
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize" OR CMAKE_EXE_LINKER_FLAGS MATCHES "-fsanitize")
@@ -27,18 +27,22 @@ target_link_libraries(colv-bench PRIVATE benchmark::benchmark)
 # that a thousand played frames make no heap allocation.
 add_test(NAME colv-bench-check COMMAND colv-bench --check)
 
-# The same drawing source compiled a second time with its GL calls renamed to
-# colv-framebench's recorder, to capture one frame's exact call stream.
-add_library(colv_draw_recorded OBJECT ${CMAKE_SOURCE_DIR}/frame/draw.cpp)
-target_include_directories(colv_draw_recorded PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(colv_draw_recorded PRIVATE -include ${CMAKE_SOURCE_DIR}/bench/record_names.h)
+# One frame's GL calls, written by the drawing code itself under the tests'
+# recording GL (linked in place of the real one), for colv-framebench to replay.
+add_executable(colv-framerecord
+  ${CMAKE_SOURCE_DIR}/bench/framerecord.cpp
+  ${CMAKE_SOURCE_DIR}/bench/boards.cpp
+  ${CMAKE_SOURCE_DIR}/bench/clock.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/gl_record.cpp
+  ${COLV_BENCH_FRAME_SOURCES}
+  $<TARGET_OBJECTS:colv_game>)
+target_include_directories(colv-framerecord PRIVATE ${CMAKE_SOURCE_DIR})
 
 add_executable(colv-framebench
   ${CMAKE_SOURCE_DIR}/bench/framebench.cpp
   ${CMAKE_SOURCE_DIR}/bench/boards.cpp
   ${CMAKE_SOURCE_DIR}/bench/clock.cpp
   ${COLV_BENCH_FRAME_SOURCES}
-  $<TARGET_OBJECTS:colv_draw_recorded>
   $<TARGET_OBJECTS:colv_game>)
 target_include_directories(colv-framebench PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(colv-framebench PRIVATE GLUT::GLUT OpenGL::GL OpenGL::GLU)

@@ -48,10 +48,12 @@ add_custom_command(
 add_custom_target(colv-console-objects ALL
   DEPENDS ${CMAKE_BINARY_DIR}/main.o ${CMAKE_BINARY_DIR}/psp-setup.o)
 
-# GoogleTest built from Debian's sources with the cross compiler: the host's
-# prebuilt libgtest is for the wrong processor.
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-include(GoogleTest)
-
-add_subdirectory(tests/module-record)
+if(COLV_TESTS)
+  # GoogleTest built from Debian's sources with the cross compiler: the host's
+  # prebuilt libgtest is for the wrong processor.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  include(GoogleTest)
+  add_subdirectory(tests/game)
+  add_subdirectory(tests/module-record)
+endif()

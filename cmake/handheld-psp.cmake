@@ -98,4 +98,6 @@ add_custom_target(colv-psp-objects ALL
 set(COLV_PSP_SETUP_O ${CMAKE_BINARY_DIR}/psp-setup.o)
 set(COLV_PSP_MAIN_O ${CMAKE_BINARY_DIR}/main.o)
 
-add_subdirectory(tests/console)
+if(COLV_TESTS)
+  add_subdirectory(tests/console)
+endif()

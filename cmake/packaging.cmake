@@ -1,4 +1,4 @@
-# Installs colv-desktop with its menu entry, icons, AppStream metainfo and manual page, and packs them as a Debian package.
+# Installs colv-desktop with its menu entry, icons, AppStream metainfo, manual page, copyright and changelog, and packs them as a Debian package.
 include(GNUInstallDirs)
 
 set(COLV_APP_ID org.colvane.colvane3d)
@@ -30,9 +30,39 @@ add_custom_command(
   COMMAND ${COLV_GZIP} -9 -n -c ${COLV_MANPAGE} > ${COLV_MANPAGE}.gz
   DEPENDS ${COLV_MANPAGE}
   COMMENT "Compressing the manual page")
-add_custom_target(colv-desktop-data ALL DEPENDS ${COLV_ICON_PNG} ${COLV_MANPAGE}.gz)
+set(COLV_CHANGELOG ${COLV_DATA_OUT}/changelog)
+add_custom_command(
+  OUTPUT ${COLV_CHANGELOG}.gz
+  COMMAND ${COLV_GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/data/changelog > ${COLV_CHANGELOG}.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(colv-desktop-data ALL DEPENDS ${COLV_ICON_PNG} ${COLV_MANPAGE}.gz ${COLV_CHANGELOG}.gz)
 
-install(TARGETS colv-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Debian and the FHS put games in /usr/games (or /usr/local/games), both on a
+# Debian user's PATH, so the package and a system-wide install use games.
+# Under any other prefix (~/.local, /opt/colvane3d) no games folder is on
+# anyone's PATH, and the menu entry starts the program by name: bin there.
+# Decided when installing, since `cmake --install --prefix` and cpack pick the
+# prefix after configuring.
+install(CODE [[
+  if(CMAKE_INSTALL_PREFIX MATCHES "^/usr(/local)?/*$")
+    set(COLV_PROGRAM_DIR games)
+  else()
+    set(COLV_PROGRAM_DIR bin)
+  endif()
+]])
+install(TARGETS colv-desktop RUNTIME DESTINATION "\${COLV_PROGRAM_DIR}")
+# Stripped as Debian strips its own packages' programs: strip leaves the
+# compilers' version strings in .comment, which dh_strip also removes.
+install(CODE "set(COLV_OBJCOPY \"${CMAKE_OBJCOPY}\")")
+install(CODE [[
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(
+      COMMAND ${COLV_OBJCOPY} --remove-section=.comment
+              "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${COLV_PROGRAM_DIR}/colv-desktop"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+]])
 install(FILES ${CMAKE_SOURCE_DIR}/data/${COLV_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${COLV_DATA_OUT}/${COLV_APP_ID}.metainfo.xml
@@ -43,6 +73,11 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/colvane3d.svg
 install(FILES ${COLV_ICON_PNG}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 install(FILES ${COLV_MANPAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# Debian's places for both: a machine-readable copyright file, and for a
+# package with no upstream of its own (a native one) the changelog as
+# changelog.gz. The licence's text is in the copyright file, so LICENSE
+# itself is not installed again.
+install(FILES ${CMAKE_SOURCE_DIR}/data/copyright ${COLV_CHANGELOG}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME colvane3d)
 set(CPACK_PACKAGE_VENDOR "The Colvane 3D developers")

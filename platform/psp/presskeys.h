@@ -1,4 +1,4 @@
-// The keys the console's GL kit reports for pad presses, shared by the kit and its host stand-in.
+// The keys the console's GL kit reports to the game's key callbacks for pad presses.
 #pragma once
 
 #include <GL/glut.h>

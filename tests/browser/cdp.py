@@ -287,8 +287,9 @@ class Page(Session):
         if clip_selector:
             box = self.evaluate(
                 "(() => { const r = document.querySelector(%s).getBoundingClientRect();"
-                " return [r.left, r.top, r.width, r.height]; })()" % json.dumps(clip_selector)
+                " return [r.left + scrollX, r.top + scrollY, r.width, r.height]; })()" % json.dumps(clip_selector)
             )
+            # The clip is in the document's coordinates, the box in the viewport's.
             params["clip"] = {"x": box[0], "y": box[1], "width": box[2], "height": box[3], "scale": 1}
         data = base64.b64decode(self.send("Page.captureScreenshot", params)["data"])
         return decode_png(data)

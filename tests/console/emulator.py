@@ -79,7 +79,7 @@ class ConsoleEmulator:
         self._lock = threading.Lock()
         for path in (self.program, FRONTEND, ASSETS, os.path.join(core_dir, "ppsspp_libretro.wasm")):
             if not os.path.exists(path):
-                raise FileNotFoundError(f"{path} is missing: run scripts/setup and build the handheld-psp preset")
+                raise FileNotFoundError(f"{path} is missing: run scripts/setup --dev and build the handheld-psp preset")
 
     def _extra(self):
         extra = {"/program/" + os.path.basename(self.program): self.program, "/data/cores/ppsspp-assets.zip": ASSETS}

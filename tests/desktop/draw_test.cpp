@@ -13,7 +13,7 @@ class Draw : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        scene::resetgame();
+        scene::resetall();
     }
 };
 
@@ -86,9 +86,9 @@ TEST_F(Draw, EachBoxIsSixQuadsWithFiveColourCallsInOneBeginEnd)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.colour);
-        scene::resetgame();
+        scene::resetall();
         hidepiece();
-        tiles[4][5] = scene::cell(k.colour);
+        tiles[4][5] = fixture::cell(k.colour);
         drawscene();
         const auto bs = scene::boxes();
         ASSERT_EQ(bs.size(), 1u);
@@ -116,28 +116,9 @@ TEST_F(Draw, EachBoxIsSixQuadsWithFiveColourCallsInOneBeginEnd)
     }
 }
 
-TEST_F(Draw, RedBoxPassesTheSpecifiedSums)
-{
-    hidepiece();
-    tiles[0][0] = scene::cell(RED);
-    drawscene();
-    std::vector<std::vector<double>> got;
-    for (const auto& c : glrec::named("glColor3f"))
-        got.push_back(c.args);
-    const std::vector<std::vector<double>> want = {{1.3f, 0.3f, 0.3f},
-                                                   {1.3f, 0.3f, 0.3f},
-                                                   {1.0f, 0.0f, 0.0f},
-                                                   {1.2f, 0.2f, 0.2f},
-                                                   {1.1f, 0.1f, 0.1f}};
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(glrec::named("glBegin").size(), 1u);
-    EXPECT_EQ(glrec::named("glEnd").size(), 1u);
-    EXPECT_EQ(glrec::named("glVertex3f").size(), 24u);
-}
-
 TEST_F(Draw, EmptyBoardDrawsExactlyThePiecesThreeBoxes)
 {
-    scene::setpiece(RED, GREEN, GRAY, 3, 0);
+    fixture::setpiece(RED, GREEN, GRAY, 3, 0);
     drawscene();
     const auto bs = scene::boxes();
     ASSERT_EQ(bs.size(), 3u);
@@ -147,26 +128,55 @@ TEST_F(Draw, EmptyBoardDrawsExactlyThePiecesThreeBoxes)
         EXPECT_EQ(bs[k].row, k);
         EXPECT_EQ(bs[k].col, 3);
         const auto f = bs[k].front();
-        const block c = scene::cell(want[k]);
+        const block c = fixture::cell(want[k]);
         EXPECT_EQ(f.r, c.r);
         EXPECT_EQ(f.g, c.g);
         EXPECT_EQ(f.b, c.b);
     }
 }
 
-TEST_F(Draw, PieceBoxComesBeforeTheBoardBoxInASharedCell)
+// The renderer compares every piece block with each cell: a block that shares
+// its cell with another piece block or with the board is drawn all the same,
+// the piece's blocks in their order and before the board's.
+TEST_F(Draw, EveryPieceBlockOnACellIsDrawnBeforeTheBoardsBox)
 {
-    scene::setpiece(BLUE, BLUE, GREEN, 6, 9);
-    tiles[10][6] = scene::cell(RED);
-    drawscene();
-    const auto bs = scene::boxes();
-    ASSERT_EQ(bs.size(), 4u);
-    EXPECT_EQ(bs[1].row, 10);
-    EXPECT_EQ(bs[2].row, 10);
-    EXPECT_EQ(bs[1].col, 6);
-    EXPECT_EQ(bs[2].col, 6);
-    EXPECT_EQ(bs[1].front().b, 1.0f) << "the piece's blue box first";
-    EXPECT_EQ(bs[2].front().r, 1.0f) << "then the board's red box";
+    struct Place {
+        int x, y;
+    };
+    struct Case {
+        const char* what;
+        Place piece[3];       // top, middle, bottom, coloured blue, green, gray
+        bool board;           // a red board block at row 10, column 6
+        const char* expected; // the front colours drawn at row 10, column 6, in order
+    };
+    const Case cases[] = {
+        {"one piece block over a board block", {{6, 9}, {6, 10}, {6, 11}}, true, "GR"},
+        {"two piece blocks on one empty cell", {{6, 10}, {6, 10}, {6, 11}}, false, "BG"},
+        {"the last two piece blocks on one cell", {{6, 9}, {6, 10}, {6, 10}}, false, "GY"},
+        {"all three over a board block", {{6, 10}, {6, 10}, {6, 10}}, true, "BGYR"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        scene::resetall();
+        fixture::setpiece(BLUE, GREEN, GRAY, 0, 0);
+        for (int n = 0; n < 3; n++) {
+            gblock[n].x = k.piece[n].x;
+            gblock[n].y = k.piece[n].y;
+        }
+        if (k.board)
+            tiles[10][6] = fixture::cell(RED);
+        drawscene();
+        std::string drawn;
+        for (const Box& b : scene::boxes()) {
+            if (b.row != 10 || b.col != 6)
+                continue;
+            const auto f = b.front();
+            for (const auto& c : boardtext::colours)
+                if (c.color != BLACK && f.r == c.r && f.g == c.g && f.b == c.b)
+                    drawn += c.letter;
+        }
+        EXPECT_EQ(drawn, k.expected);
+    }
 }
 
 TEST_F(Draw, EveryBoxOfAFullBoardSitsInItsCell)
@@ -176,8 +186,8 @@ TEST_F(Draw, EveryBoxOfAFullBoardSitsInItsCell)
     const COLOR palette[] = {WHITE, RED, GREEN, BLUE, GRAY};
     for (int r = 0; r < 17; r++)
         for (int c = 0; c < 8; c++)
-            tiles[r][c] = scene::cell(palette[(r * 8 + c) % 5]);
-    scene::setpiece(GRAY, WHITE, GRAY, 7, 14);
+            tiles[r][c] = fixture::cell(palette[(r * 8 + c) % 5]);
+    fixture::setpiece(GRAY, WHITE, GRAY, 7, 14);
     drawscene();
     const auto bs = scene::boxes();
     ASSERT_EQ(bs.size(), 139u);
@@ -218,7 +228,7 @@ TEST_F(Draw, CellsAreDrawnByTheirColourNotTheirComponents)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        scene::resetgame();
+        scene::resetall();
         hidepiece();
         block b;
         b.color = k.colour;
@@ -249,8 +259,8 @@ TEST_F(Draw, PieceBlocksOffTheBoardAreNotDrawn)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        scene::resetgame();
-        scene::setpiece(RED, GREEN, BLUE, 4, 3);
+        scene::resetall();
+        fixture::setpiece(RED, GREEN, BLUE, 4, 3);
         // Only the middle block is moved off; the other two stay drawable.
         gblock[1].x = k.x;
         gblock[1].y = k.y;
@@ -268,7 +278,7 @@ TEST_F(Draw, FrameOpensWithClearAndCameraAndClosesWithSwap)
 {
     rquad = 12.5f;
     r_quad = -367.25f;
-    scene::setpiece(RED, GREEN, BLUE, 0, 0);
+    fixture::setpiece(RED, GREEN, BLUE, 0, 0);
     drawscene();
     const auto& calls = glrec::calls();
     ASSERT_GE(calls.size(), 6u);
@@ -314,7 +324,7 @@ TEST_F(Draw, CellStepsWalkEightColumnsThenDropARow)
 
 TEST_F(Draw, DrawingChangesNoGameState)
 {
-    scene::setboard({
+    fixture::setboard({
         "........",
         "........",
         "........",
@@ -333,18 +343,12 @@ TEST_F(Draw, DrawingChangesNoGameState)
         "BBYB....",
         "WWGWYYY.",
     });
-    scene::setpiece(RED, RED, RED, 3, 0);
+    fixture::setpiece(RED, RED, RED, 3, 0);
     score = 17;
     rquad = 1.5f;
-    block before[17][8];
-    std::copy(&tiles[0][0], &tiles[0][0] + 136, &before[0][0]);
+    const fixture::State before = fixture::snapshot();
     drawscene();
-    for (int r = 0; r < 17; r++)
-        for (int c = 0; c < 8; c++)
-            EXPECT_EQ(tiles[r][c].color, before[r][c].color) << r << "," << c;
-    EXPECT_EQ(score, 17);
-    EXPECT_EQ(rquad, 1.5f);
-    EXPECT_EQ(gblock[2].y, 2);
+    EXPECT_EQ(fixture::snapshot(), before);
     EXPECT_EQ(scene::boxes().size(), 3u + 3 + 2 + 4 + 7);
 }
 

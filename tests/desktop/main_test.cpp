@@ -58,7 +58,7 @@ class Main : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        scene::resetgame();
+        scene::resetall();
         moments.clear();
         atloop = Piece{};
     }

@@ -1,8 +1,8 @@
-// Shared helpers for the desktop tests: a clean game state and the boxes a recorded frame drew.
+// The boxes a recorded frame drew, for the frame and renderer tests.
 #pragma once
 
 #include "game/game.h"
-#include "tests/support/board_text.h"
+#include "tests/game/board_fixture.h"
 #include "tests/support/fake_libc.h"
 #include "tests/support/gl_record.h"
 
@@ -13,20 +13,10 @@
 
 namespace scene {
 
-// Empties the board and the piece, zeroes the score and the view, and clears
-// the recorded calls and the scripted clock and dice.
-inline void resetgame()
+// A clean game (fixture::resetgame) and an empty call stream.
+inline void resetall()
 {
-    for (auto& row : tiles)
-        for (auto& cell : row)
-            cell = block();
-    for (auto& b : gblock)
-        b = gameblock();
-    score = 0;
-    rquad = 0.0f;
-    r_quad = 0.0f;
-    wnd = 0;
-    fake::reset();
+    fixture::resetgame();
     glrec::reset();
 }
 
@@ -34,18 +24,6 @@ inline void resetgame()
 struct Colour {
     float r, g, b;
 };
-
-using boardtext::cell;
-using boardtext::setpiece;
-
-// Sets the board from 17 strings of 8 cells (boardtext's letters); a board
-// that is not well written fails the test.
-inline void setboard(const boardtext::Board& rows)
-{
-    const std::string fault = boardtext::setboard(rows);
-    if (!fault.empty())
-        ADD_FAILURE() << fault;
-}
 
 // One box as the stream shows it: where the running translation put it, and
 // the calls between its glBegin and glEnd.

@@ -12,7 +12,7 @@ class View : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        scene::resetgame();
+        scene::resetall();
     }
 };
 
@@ -102,7 +102,7 @@ void primeclock(time_t now)
 {
     fake::settime(now);
     render();
-    scene::resetgame();
+    scene::resetall();
     fake::settime(now);
 }
 
@@ -112,7 +112,7 @@ void primeclock(time_t now)
 TEST_F(View, RenderStepsTheClockThenTheBoardThenDraws)
 {
     primeclock(2000000);
-    scene::setboard({
+    fixture::setboard({
         "........",
         "........",
         "........",
@@ -131,7 +131,7 @@ TEST_F(View, RenderStepsTheClockThenTheBoardThenDraws)
         "........",
         "....RR..",
     });
-    scene::setpiece(GREEN, BLUE, RED, 3, 14);
+    fixture::setpiece(GREEN, BLUE, RED, 3, 14);
     render();
     ASSERT_EQ(gblock[2].y, 16) << "no gravity step within the same second";
     fake::setrand({1, 2, 4}); // the next piece: green, blue, gray
@@ -163,7 +163,7 @@ TEST_F(View, RenderStepsTheClockThenTheBoardThenDraws)
 TEST_F(View, RenderWithinOneSecondOnlyResolvesTheBoard)
 {
     primeclock(3000000);
-    scene::setboard({
+    fixture::setboard({
         "........",
         "........",
         "G.......",
@@ -182,7 +182,7 @@ TEST_F(View, RenderWithinOneSecondOnlyResolvesTheBoard)
         "........",
         "........",
     });
-    scene::setpiece(RED, GREEN, BLUE, 5, 4);
+    fixture::setpiece(RED, GREEN, BLUE, 5, 4);
     for (int n = 0; n < 6; n++)
         render();
     EXPECT_EQ(gblock[0].y, 4) << "no second changed, so no gravity step";

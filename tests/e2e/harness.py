@@ -19,17 +19,19 @@ machine only makes the tests slower, never wrong.
         win.key("Escape")
         assert app.wait_exit() == 0 and app.stdout() == b""
 
-Needs Xvfb, xdotool, xwininfo (x11-utils) and import (imagemagick); Python's
-standard library only. DEADLINE (seconds, env COLV_E2E_DEADLINE) bounds every wait.
+Needs Xvfb, xdotool and xwininfo (x11-utils); Python's standard library only
+(pixels are read through libX11 with ctypes). DEADLINE (seconds, env COLV_E2E_DEADLINE) bounds every wait.
 """
 
 import ctypes
 import os
 import re
 import select
+import struct
 import subprocess
 import tempfile
 import time
+import zlib
 
 DEADLINE = float(os.environ.get("COLV_E2E_DEADLINE", "90"))
 
@@ -70,29 +72,6 @@ class Picture:
         self.height = height
         self.rgb = rgb
 
-    @classmethod
-    def from_ppm(cls, data):
-        """Parses a binary PPM (P6, maxval 255) as `import ... ppm:-` writes it."""
-        fields = []
-        pos = 0
-        while len(fields) < 4:
-            while data[pos : pos + 1].isspace():
-                pos += 1
-            if data[pos : pos + 1] == b"#":
-                pos = data.index(b"\n", pos) + 1
-                continue
-            start = pos
-            while not data[pos : pos + 1].isspace():
-                pos += 1
-            fields.append(data[start:pos])
-        if fields[0] != b"P6" or int(fields[3]) != 255:
-            raise ValueError(f"not an 8-bit P6 picture: {fields!r}")
-        width, height = int(fields[1]), int(fields[2])
-        rgb = data[pos + 1 : pos + 1 + 3 * width * height]
-        if len(rgb) != 3 * width * height:
-            raise ValueError("short picture")
-        return cls(width, height, rgb)
-
     def pixel(self, x, y):
         """The (r, g, b) at column x, row y from the top left."""
         k = 3 * (y * self.width + x)
@@ -118,9 +97,111 @@ class Picture:
         return (min(xs), min(ys), max(xs), max(ys))
 
     def save(self, path):
-        """Writes the picture; the file name's ending picks the format (png, ppm, ...)."""
-        header = f"P6\n{self.width} {self.height}\n255\n".encode()
-        subprocess.run(["convert", "ppm:-", "-strip", path], input=header + self.rgb, check=True)
+        """Writes the picture as PNG, or as PPM for a name ending in .ppm."""
+        if path.endswith(".ppm"):
+            data = f"P6\n{self.width} {self.height}\n255\n".encode() + bytes(self.rgb)
+        else:
+            rows = b"".join(
+                b"\0" + bytes(self.rgb[3 * y * self.width : 3 * (y + 1) * self.width])
+                for y in range(self.height)
+            )
+
+            def chunk(kind, body):
+                return (
+                    struct.pack(">I", len(body)) + kind + body
+                    + struct.pack(">I", zlib.crc32(kind + body))
+                )
+
+            data = (
+                b"\x89PNG\r\n\x1a\n"
+                + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows, 9))
+                + chunk(b"IEND", b"")
+            )
+        with open(path, "wb") as out:
+            out.write(data)
+
+
+class _XImage(ctypes.Structure):
+    """The leading fields of Xlib's XImage, as far as reading a ZPixmap needs them."""
+
+    _fields_ = [
+        ("width", ctypes.c_int),
+        ("height", ctypes.c_int),
+        ("xoffset", ctypes.c_int),
+        ("format", ctypes.c_int),
+        ("data", ctypes.POINTER(ctypes.c_ubyte)),
+        ("byte_order", ctypes.c_int),
+        ("bitmap_unit", ctypes.c_int),
+        ("bitmap_bit_order", ctypes.c_int),
+        ("bitmap_pad", ctypes.c_int),
+        ("depth", ctypes.c_int),
+        ("bytes_per_line", ctypes.c_int),
+        ("bits_per_pixel", ctypes.c_int),
+        ("red_mask", ctypes.c_ulong),
+        ("green_mask", ctypes.c_ulong),
+        ("blue_mask", ctypes.c_ulong),
+    ]
+
+
+def _xlib():
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
+    uint = ctypes.POINTER(ctypes.c_uint)
+    x11.XGetGeometry.argtypes = [
+        ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+        ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), uint, uint, uint, uint,
+    ]
+    x11.XGetImage.restype = ctypes.POINTER(_XImage)
+    x11.XGetImage.argtypes = [
+        ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+        ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
+    ]
+    x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+    return x11
+
+
+def grab(display_name, wid):
+    """The window's pixels as the X server holds them now (as xwd or import read them)."""
+    x11 = _xlib()
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError(f"cannot open {display_name}")
+    try:
+        root = ctypes.c_ulong()
+        x, y = ctypes.c_int(), ctypes.c_int()
+        width, height, border, depth = (ctypes.c_uint() for _ in range(4))
+        if not x11.XGetGeometry(dpy, wid, ctypes.byref(root), ctypes.byref(x), ctypes.byref(y),
+                                ctypes.byref(width), ctypes.byref(height), ctypes.byref(border),
+                                ctypes.byref(depth)):
+            raise RuntimeError(f"no window {wid:#x}")
+        all_planes, z_pixmap = 0xFFFFFFFFFFFFFFFF, 2
+        image = x11.XGetImage(dpy, wid, 0, 0, width, height, all_planes, z_pixmap)
+        if not image:
+            raise RuntimeError(f"cannot read window {wid:#x}")
+        try:
+            im = image.contents
+            masks = (im.red_mask, im.green_mask, im.blue_mask)
+            if im.bits_per_pixel != 32 or im.byte_order != 0 or masks != (0xFF0000, 0xFF00, 0xFF):
+                raise RuntimeError(f"unexpected pixel layout {im.bits_per_pixel} bpp, masks {masks}")
+            w, h, stride = im.width, im.height, im.bytes_per_line
+            raw = ctypes.string_at(im.data, stride * h)
+        finally:
+            x11.XDestroyImage(image)
+    finally:
+        x11.XCloseDisplay(dpy)
+    # Each pixel is blue, green, red, unused, in that byte order.
+    rgb = bytearray(3 * w * h)
+    for row in range(h):
+        line = raw[row * stride : row * stride + 4 * w]
+        at = 3 * w * row
+        rgb[at : at + 3 * w : 3] = line[2::4]
+        rgb[at + 1 : at + 3 * w : 3] = line[1::4]
+        rgb[at + 2 : at + 3 * w : 3] = line[0::4]
+    return Picture(w, h, bytes(rgb))
 
 
 class Window:
@@ -152,8 +233,7 @@ class Window:
 
     def capture(self):
         """The window's pixels now, read back from the X server."""
-        data = self.display.run_bytes("import", "-window", self.wid, "-depth", "8", "ppm:-")
-        return Picture.from_ppm(data)
+        return grab(self.display.name, int(self.wid))
 
     def focus(self):
         # No window manager runs, so the keyboard goes where the focus is put.
@@ -250,11 +330,7 @@ def autorepeat_off(display_name):
     twice and a test waiting for one of them waits in vain. Held keys stay
     held (the handheld stand-in reads the held state, not key events).
     """
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11 = _xlib()
     dpy = x11.XOpenDisplay(display_name.encode())
     if not dpy:
         raise RuntimeError(f"cannot open {display_name}")

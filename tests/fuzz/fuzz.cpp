@@ -1,4 +1,4 @@
-// colv-fuzz: plays random sequences of the game's operations from a seed and checks the rules' invariants after each.
+// colv-fuzz: random operations from a seed, the rules' invariants checked after each.
 //
 // Usage: colv-fuzz [--seed N] [--ops M] [--require-coverage]
 // The seed is printed first, so any failure replays with the same two numbers.
@@ -33,12 +33,25 @@ struct splitmix {
         x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
         return x ^ (x >> 31);
     }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+    int below(int n)
+    {
+        return static_cast<int>(next() % static_cast<uint64_t>(n));
+    }
 };
 
-enum op { MOVELEFT, MOVERIGHT, SHIFTUP, SHIFTDOWN, MOVEDOWN, RELEASEBLOCK, PROCBLOCKS, CHECKFORMOVEDOWN, NOPS };
-const char* const opname[NOPS] = {"moveleft",  "moveright",    "shiftup",    "shiftdown",
-                                  "movedown",  "releaseblock", "procblocks", "checkformovedown"};
+enum op {
+    MOVELEFT,
+    MOVERIGHT,
+    SHIFTUP,
+    SHIFTDOWN,
+    MOVEDOWN,
+    RELEASEBLOCK,
+    PROCBLOCKS,
+    CHECKFORMOVEDOWN,
+    NOPS
+};
+const char* const opname[NOPS] = {"moveleft", "moveright",    "shiftup",    "shiftdown",
+                                  "movedown", "releaseblock", "procblocks", "checkformovedown"};
 // Weights favour the operations that fill and resolve the board, so lines,
 // settling and game overs all come up many times in a short run.
 const int opweight[NOPS] = {10, 10, 5, 5, 22, 4, 30, 14};
@@ -74,7 +87,8 @@ bool sameblock(const block& a, const block& b)
 bool samepiece(const state& a, const state& b)
 {
     for (int k = 0; k < 3; k++)
-        if (!sameblock(a.piece[k], b.piece[k]) || a.piece[k].x != b.piece[k].x || a.piece[k].y != b.piece[k].y)
+        if (!sameblock(a.piece[k], b.piece[k]) || a.piece[k].x != b.piece[k].x ||
+            a.piece[k].y != b.piece[k].y)
             return false;
     return true;
 }
@@ -132,7 +146,8 @@ bool componentsmatch(const block& c)
 // direction, with no sweep order, so it shares no structure with the rules.
 bool hasline(const state& s)
 {
-    static const int dirs[8][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+    static const int dirs[8][2] = {{0, 1}, {0, -1},  {1, 0},  {-1, 0},
+                                   {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
     for (int row = 0; row < 17; row++)
         for (int col = 0; col < 8; col++) {
             const COLOR c = s.cells[row][col].color;
@@ -176,16 +191,20 @@ struct stats {
     long lines[5] = {}; // horizontal 3, horizontal 4, vertical 3, vertical 4, diagonal 3
     long settles = 0, idle = 0, redraws = 0;
 };
-const char* const linename[5] = {"horizontal 3", "horizontal 4", "vertical 3", "vertical 4", "diagonal 3"};
+const char* const linename[5] = {"horizontal 3", "horizontal 4", "vertical 3", "vertical 4",
+                                 "diagonal 3"};
 
 class fuzzer {
-public:
+  public:
     fuzzer(uint64_t seed, FILE* out) : rng{seed}, seed(seed), out(out) {}
 
     bool run(long nops);
-    const stats& counts() const { return st; }
+    const stats& counts() const
+    {
+        return st;
+    }
 
-private:
+  private:
     splitmix rng;
     uint64_t seed;
     FILE* out;
@@ -223,8 +242,8 @@ bool fuzzer::fail(const std::string& what, const state& before, const state& aft
             "  replay: colv-fuzz --seed %" PRIu64 " --ops %ld\n"
             "  score %d -> %d; piece: lower-case letters, '*' where it overlaps a board block\n"
             "  before:\n%s  after:\n%s",
-            index, current < NOPS ? opname[current] : "start", what.c_str(), seed, index + 1, before.points,
-            after.points, boardtext(before).c_str(), boardtext(after).c_str());
+            index, current < NOPS ? opname[current] : "start", what.c_str(), seed, index + 1,
+            before.points, after.points, boardtext(before).c_str(), boardtext(after).c_str());
     fflush(out);
     return false;
 }
@@ -306,7 +325,8 @@ bool fuzzer::checkmove(int dx, const state& before, const state& after)
     else
         st.refusedmoves++;
     if (!samepiece(expect, after))
-        return fail(blocked ? "a blocked move moved the piece" : "a free move did not move the piece by one column",
+        return fail(blocked ? "a blocked move moved the piece"
+                            : "a free move did not move the piece by one column",
                     before, after);
     return true;
 }
@@ -319,7 +339,9 @@ bool fuzzer::checkshift(int from, const state& before, const state& after)
         const gameblock& was = before.piece[(k + from) % 3];
         const gameblock& now = after.piece[k];
         if (!sameblock(was, now) || now.x != before.piece[k].x || now.y != before.piece[k].y)
-            return fail("a colour cycle did not rotate the colours one place and keep the positions", before, after);
+            return fail(
+                "a colour cycle did not rotate the colours one place and keep the positions",
+                before, after);
     }
     return true;
 }
@@ -344,7 +366,8 @@ bool fuzzer::checkdown(const state& before, const state& after, const std::strin
         st.gameovers++;
         const std::string line = "game over\nyour score: " + std::to_string(before.points) + "\n";
         if (printed != line)
-            return fail("a game over printed \"" + printed + "\" instead of \"" + line + "\"", before, after);
+            return fail("a game over printed \"" + printed + "\" instead of \"" + line + "\"",
+                        before, after);
         if (!emptyboard(after))
             return fail("a game over left blocks on the board", before, after);
         if (!samepiece(before, after))
@@ -358,7 +381,8 @@ bool fuzzer::checkdown(const state& before, const state& after, const std::strin
     for (int k = 0; k < 3; k++)
         expect.cells[g[k].y][g[k].x] = static_cast<const block&>(g[k]);
     if (!sameboard(expect, after))
-        return fail("the lock did not write exactly the piece's three blocks into the board", before, after);
+        return fail("the lock did not write exactly the piece's three blocks into the board",
+                    before, after);
     for (int k = 0; k < 3; k++)
         if (after.piece[k].x != 3 || after.piece[k].y != k)
             return fail("the next piece did not enter at column 3, rows 0 to 2", before, after);
@@ -371,7 +395,8 @@ bool fuzzer::checkrelease(const state& before, const state& after)
         return fail("releaseblock changed the board", before, after);
     for (int k = 0; k < 3; k++)
         if (after.piece[k].x != 3 || after.piece[k].y != k)
-            return fail("releaseblock did not place the piece at column 3, rows 0 to 2", before, after);
+            return fail("releaseblock did not place the piece at column 3, rows 0 to 2", before,
+                        after);
     return true;
 }
 
@@ -383,7 +408,8 @@ bool fuzzer::checkresolve(const state& before, const state& after)
     const int gained = after.points - before.points;
     if (gained != 0) {
         if (gained != 5 && gained != 7 && gained != 10)
-            return fail("the score grew by " + std::to_string(gained) + ", not 5, 7 or 10", before, after);
+            return fail("the score grew by " + std::to_string(gained) + ", not 5, 7 or 10", before,
+                        after);
         // The cleared cells: each must have held the line's colour and be
         // emptied; every other cell must stay exactly as it was.
         std::vector<std::pair<int, int>> gone;
@@ -399,14 +425,16 @@ bool fuzzer::checkresolve(const state& before, const state& after)
             }
         const size_t want = gained == 7 ? 4 : 3;
         if (gone.size() != want)
-            return fail(std::to_string(gone.size()) + " cells cleared for " + std::to_string(gained) + " points",
+            return fail(std::to_string(gone.size()) + " cells cleared for " +
+                            std::to_string(gained) + " points",
                         before, after);
         // Cells come in row-major order, so the step between neighbours is
         // the direction of the line (the up-and-right diagonal shows as down-left).
         const int dr = gone[1].first - gone[0].first, dc = gone[1].second - gone[0].second;
         const COLOR c = before.cells[gone[0].first][gone[0].second].color;
         for (size_t k = 1; k < gone.size(); k++)
-            if (gone[k].first - gone[k - 1].first != dr || gone[k].second - gone[k - 1].second != dc ||
+            if (gone[k].first - gone[k - 1].first != dr ||
+                gone[k].second - gone[k - 1].second != dc ||
                 before.cells[gone[k].first][gone[k].second].color != c)
                 return fail("the cleared cells are not one line of one colour", before, after);
         const bool straight = (dr == 0 && dc == 1) || (dr == 1 && dc == 0);
@@ -434,21 +462,26 @@ bool fuzzer::checkresolve(const state& before, const state& after)
             }
         }
         if (rowsbefore.size() != rowsafter.size())
-            return fail("settling changed the number of blocks in column " + std::to_string(col), before, after);
+            return fail("settling changed the number of blocks in column " + std::to_string(col),
+                        before, after);
         for (size_t k = 0; k < rowsbefore.size(); k++) {
             if (!sameblock(*blocksbefore[k], *blocksafter[k]))
-                return fail("settling changed the colours or their order in column " + std::to_string(col), before,
-                            after);
+                return fail("settling changed the colours or their order in column " +
+                                std::to_string(col),
+                            before, after);
             if (rowsafter[k] < rowsbefore[k])
-                return fail("settling moved a block up in column " + std::to_string(col), before, after);
+                return fail("settling moved a block up in column " + std::to_string(col), before,
+                            after);
         }
     }
     if (sameboard(before, after)) {
         st.idle++;
         for (int row = 0; row < 16; row++)
             for (int col = 0; col < 8; col++)
-                if (before.cells[row][col].color != BLACK && before.cells[row + 1][col].color == BLACK)
-                    return fail("a block hangs over an empty cell and procblocks did nothing", before, after);
+                if (before.cells[row][col].color != BLACK &&
+                    before.cells[row + 1][col].color == BLACK)
+                    return fail("a block hangs over an empty cell and procblocks did nothing",
+                                before, after);
     } else {
         st.settles++;
     }
@@ -496,7 +529,10 @@ bool fuzzer::run(long nops)
             // Mostly the next second or the same one; now and then a jump
             // forward or a clock set back.
             const int roll = rng.below(20);
-            const time_t delta = roll < 9 ? 1 : roll < 15 ? 0 : roll < 17 ? 2 + rng.below(5) : -1 - rng.below(3);
+            const time_t delta = roll < 9    ? 1
+                                 : roll < 15 ? 0
+                                 : roll < 17 ? 2 + rng.below(5)
+                                             : -1 - rng.below(3);
             if (delta < 0)
                 st.clockback++;
             now += delta;
@@ -553,11 +589,13 @@ bool fuzzer::run(long nops)
         if (timeused != 0 && current != CHECKFORMOVEDOWN)
             return fail(std::string(opname[current]) + " read the clock", before, after);
         if (randused % 3 != 0)
-            return fail("rand() called " + std::to_string(randused) + " times, not whole pieces", before, after);
+            return fail("rand() called " + std::to_string(randused) + " times, not whole pieces",
+                        before, after);
         if (randused > 3)
             st.redraws++;
         if (!printed.empty() && current != MOVEDOWN && current != CHECKFORMOVEDOWN)
-            return fail(std::string(opname[current]) + " printed \"" + printed + "\"", before, after);
+            return fail(std::string(opname[current]) + " printed \"" + printed + "\"", before,
+                        after);
 
         bool ok = true;
         switch (current) {
@@ -587,8 +625,9 @@ bool fuzzer::run(long nops)
                 st.gravitysteps++;
                 ok = checkdown(before, after, printed);
             } else if (!sameboard(before, after) || !samepiece(before, after) || !printed.empty()) {
-                ok = fail("the gravity timer stepped although the clock had not passed its last step", before,
-                          after);
+                ok = fail(
+                    "the gravity timer stepped although the clock had not passed its last step",
+                    before, after);
             }
             break;
         case NOPS:
@@ -652,13 +691,14 @@ int main(int argc, char** argv)
     for (int o = 0; o < NOPS; o++)
         fprintf(out, " %s %ld", opname[o], s.ops[o]);
     fprintf(out,
-            "\nmovedown outcomes: %ld falls, %ld locks, %ld game overs; gravity steps %ld; clock set back %ld times\n",
+            "\nmovedown outcomes: %ld falls, %ld locks, %ld game overs; gravity steps %ld; clock "
+            "set back %ld times\n",
             s.falls, s.locks, s.gameovers, s.gravitysteps, s.clockback);
     fprintf(out, "procblocks: %ld settling steps, %ld idle;", s.settles, s.idle);
     for (int k = 0; k < 5; k++)
         fprintf(out, " %s %ld", linename[k], s.lines[k]);
-    fprintf(out, "\nsideways moves refused %ld; pieces redrawn for three equal colours %ld\n", s.refusedmoves,
-            s.redraws);
+    fprintf(out, "\nsideways moves refused %ld; pieces redrawn for three equal colours %ld\n",
+            s.refusedmoves, s.redraws);
 
     if (!passed) {
         fprintf(out, "FAILED\n");

@@ -17,6 +17,7 @@ void resetgame()
     score = 0;
     rquad = 0.0f;
     r_quad = 0.0f;
+    wnd = 0;
     fake::reset();
 }
 
@@ -69,6 +70,35 @@ std::string piececolours()
     for (const gameblock& g : gblock)
         out += boardtext::letterof(g);
     return out;
+}
+
+State snapshot()
+{
+    State s;
+    s.board = drawn();
+    for (int k = 0; k < 3; k++) {
+        s.px[k] = gblock[k].x;
+        s.py[k] = gblock[k].y;
+    }
+    s.score = score;
+    s.rquad = rquad;
+    s.r_quad = r_quad;
+    return s;
+}
+
+bool operator==(const State& a, const State& b)
+{
+    for (int k = 0; k < 3; k++)
+        if (a.px[k] != b.px[k] || a.py[k] != b.py[k])
+            return false;
+    return a.board == b.board && a.score == b.score && a.rquad == b.rquad && a.r_quad == b.r_quad;
+}
+
+std::ostream& operator<<(std::ostream& out, const State& s)
+{
+    return out << "\n"
+               << s.board << "\npiece column " << s.px[0] << ", rows " << s.py[0] << "-" << s.py[2]
+               << "; score " << s.score << "; rquad " << s.rquad << "; r_quad " << s.r_quad;
 }
 
 } // namespace fixture

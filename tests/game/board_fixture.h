@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace fixture {
@@ -17,7 +18,7 @@ using boardtext::Board;
 using boardtext::cell;
 
 // Empties the board, puts the piece back to its all-zero start, zeroes the
-// score and the view angles, and resets the scripted clock and dice.
+// score, the view angles and the window id, and resets the scripted clock and dice.
 void resetgame();
 
 // Writes the board's letters into tiles; if it shows a piece, puts gblock there.
@@ -42,5 +43,17 @@ std::string text(const Board& rows);
 
 // The piece's colours, top first, as letters (e.g. "RGB").
 std::string piececolours();
+
+// Everything a key, a button or a frame may change, compared as a whole; a
+// failure prints the board.
+struct State {
+    std::string board; // drawn(): tiles and piece
+    int px[3], py[3];
+    int score;
+    float rquad, r_quad;
+};
+State snapshot();
+bool operator==(const State& a, const State& b);
+std::ostream& operator<<(std::ostream& out, const State& s);
 
 } // namespace fixture

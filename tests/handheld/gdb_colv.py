@@ -57,17 +57,6 @@ class Note(gdb.Breakpoint):
         return False
 
 
-class KeyEvent(Note):
-    """Notes a key callback and its key. The game's handheld callbacks are
-    empty and their parameters unused, so gdb has no name for the key: it is
-    read from the first argument register of this machine's calling convention."""
-
-    def stop(self):
-        key = int(gdb.parse_and_eval("$rdi")) & 0xFFFFFFFF
-        notes.append({"at": self.function, "thread": thread_name(), "key": key})
-        return False
-
-
 class FirstFrame(gdb.Breakpoint):
     """At the first buffer swap the game is running: make the quit request."""
 
@@ -80,12 +69,11 @@ class FirstFrame(gdb.Breakpoint):
         if QUIT == "sigterm":
             os.kill(gdb.selected_inferior().pid, signal.SIGTERM)
         elif QUIT == "escape":
-            # The inferior is stopped, so the keys wait in its X queue until
-            # the game's thread goes on: cross and right on the pad first,
-            # which the kit reports to the game's key callbacks, then home.
+            # The inferior is stopped, so the key waits in its X queue until
+            # the game's thread goes on.
             subprocess.run(
                 ["xdotool", "search", "--sync", "--name", "^Colvane 3D$",
-                 "windowfocus", "--sync", "key", "z", "Right", "Escape"],
+                 "windowfocus", "--sync", "key", "Escape"],
                 check=True,
             )
         notes.append({"at": "quit request", "how": QUIT})
@@ -112,12 +100,6 @@ Note("sceKernelCreateCallback", ("name",))
 Note("sceKernelRegisterExitCallback", ("cbid",))
 Note("sceKernelSleepThreadCB")
 Note("main")
-Note("releaseblock")
-Note("sceCtrlSetSamplingCycle", ("cycle",))
-Note("sceCtrlSetSamplingMode", ("mode",))
-Note("glutMainLoop")
-KeyEvent("keydown")
-KeyEvent("specialkey")
 Note("exit_callback")
 Note("sceKernelExitGame")
 FirstFrame()

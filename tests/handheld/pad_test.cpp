@@ -1,15 +1,17 @@
-// Tests of the handheld pad poll: its one-in-four cadence and each button's action, against a
-// scripted pad.
+// The handheld pad poll against a scripted pad, every bit and its cadence; the empty key callbacks.
 #include "game/game.h"
 #include "input/input.h"
 #include "tests/game/board_fixture.h"
 #include "tests/support/fake_libc.h"
+#include "tests/support/input_scene.h"
 
 #include <pspctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <vector>
 
 extern SceCtrlData pad;
 
@@ -114,46 +116,41 @@ TEST_F(Pad, FirstThreeFramesReadNothingTheFourthReadsAndActs)
     EXPECT_EQ(rquad, 1.5f);
 }
 
-TEST_F(Pad, EachButtonAloneActsOncePerPoll)
+TEST_F(Pad, EachOfThe32BitsAloneDoesWhatItsRowSays)
 {
-    struct Case {
-        const char* name;
-        unsigned int buttons;
-        const char* colours; // top first
-        int x, toprow;
-        float rquad, r_quad;
+    using inputscene::Effect;
+    // The pad table, with the console's bit values written out, since the
+    // header that names them is our own; every other bit does nothing.
+    struct Row {
+        unsigned int bit;
+        Effect effect;
     };
-    // The piece starts at column 3, rows 5 to 7, coloured red, green, blue.
-    const Case cases[] = {
-        {"cross cycles the colours down", PSP_CTRL_CROSS, "BRG", 3, 5, 0.0f, 0.0f},
-        {"square cycles the colours up", PSP_CTRL_SQUARE, "GBR", 3, 5, 0.0f, 0.0f},
-        {"left", PSP_CTRL_LEFT, "RGB", 2, 5, 0.0f, 0.0f},
-        {"right", PSP_CTRL_RIGHT, "RGB", 4, 5, 0.0f, 0.0f},
-        {"down", PSP_CTRL_DOWN, "RGB", 3, 6, 0.0f, 0.0f},
-        {"left trigger lowers rquad", PSP_CTRL_LTRIGGER, "RGB", 3, 5, -0.5f, 0.0f},
-        {"right trigger raises rquad", PSP_CTRL_RTRIGGER, "RGB", 3, 5, 0.5f, 0.0f},
-        {"circle raises r_quad", PSP_CTRL_CIRCLE, "RGB", 3, 5, 0.0f, 0.5f},
-        {"triangle lowers r_quad", PSP_CTRL_TRIANGLE, "RGB", 3, 5, 0.0f, -0.5f},
-        {"up does nothing", PSP_CTRL_UP, "RGB", 3, 5, 0.0f, 0.0f},
-        {"start does nothing", PSP_CTRL_START, "RGB", 3, 5, 0.0f, 0.0f},
-        {"select does nothing", PSP_CTRL_SELECT, "RGB", 3, 5, 0.0f, 0.0f},
-        {"the bits of no game button do nothing", 0xFFFF0006u, "RGB", 3, 5, 0.0f, 0.0f},
+    const Row table[] = {
+        {0x4000, Effect::shiftdown},  // cross
+        {0x8000, Effect::shiftup},    // square
+        {0x0080, Effect::moveleft},   // left
+        {0x0020, Effect::moveright},  // right
+        {0x0040, Effect::movedown},   // down
+        {0x0100, Effect::rquaddown},  // left trigger
+        {0x0200, Effect::rquadup},    // right trigger
+        {0x2000, Effect::r_quadup},   // circle
+        {0x1000, Effect::r_quaddown}, // triangle
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fixture::resetgame();
-        fixture::setpiece("RGB", 3, 5);
-        poll(c.buttons);
-        EXPECT_EQ(fixture::piececolours(), c.colours);
-        for (int k = 0; k < 3; k++) {
-            EXPECT_EQ(gblock[k].x, c.x);
-            EXPECT_EQ(gblock[k].y, c.toprow + k);
-        }
-        EXPECT_EQ(rquad, c.rquad);
-        EXPECT_EQ(r_quad, c.r_quad);
-        EXPECT_EQ(fixture::drawntiles().find_first_not_of(".\n"), std::string::npos)
-            << "the board must stay empty";
-        EXPECT_EQ(fake::randcalls(), 0) << "no new piece";
+    for (int n = 0; n < 32; n++) {
+        const unsigned int bit = 1u << n;
+        Effect effect = Effect::nothing;
+        for (const Row& row : table)
+            if (row.bit == bit)
+                effect = row.effect;
+        SCOPED_TRACE(testing::Message() << "bit " << n << " (0x" << std::hex << bit << std::dec
+                                        << "): " << inputscene::name(effect));
+        const fixture::State want = inputscene::expected(effect);
+        inputscene::setscene();
+        poll(bit);
+        EXPECT_EQ(fixture::snapshot(), want);
+        // Let go, and the next poll does nothing more.
+        poll(0);
+        EXPECT_EQ(fixture::snapshot(), want);
     }
 }
 
@@ -327,4 +324,26 @@ TEST_F(Pad, DownHeldDropsOneRowPerPollAndLocksWhenItCannotFall)
                                     "...B....",
                                 }));
     EXPECT_EQ(score, 0);
+}
+
+// The handheld kit turns pad presses into key events; the game's callbacks
+// must let them pass without effect, whatever the code.
+TEST(Keys, NoKeyCodeReachesTheGame)
+{
+    const fixture::State want = inputscene::expected(inputscene::Effect::nothing);
+    for (int key = 0; key < 256; key++) {
+        SCOPED_TRACE(testing::Message() << "key " << key);
+        inputscene::setscene();
+        keydown(static_cast<unsigned char>(key), 0, 0);
+        EXPECT_EQ(fixture::snapshot(), want);
+    }
+    std::vector<int> specials = {INT_MIN, INT_MAX};
+    for (int key = -1; key <= 0x200; key++)
+        specials.push_back(key);
+    for (int key : specials) {
+        SCOPED_TRACE(testing::Message() << "special key " << key);
+        inputscene::setscene();
+        specialkey(key, 0, 0);
+        EXPECT_EQ(fixture::snapshot(), want);
+    }
 }

@@ -1,8 +1,19 @@
 // Reads the stand-in's pad on request, for the key-table test: each line on standard input asks for
 // one sample.
+#include "platform/psp/host/host.h"
+
 #include <pspctrl.h>
 
+#include <X11/Xlib.h>
+
 #include <cstdio>
+
+// The probe has no GL kit: the pad reads the keyboard through its own connection.
+Display* host::display()
+{
+    static Display* const connection = XOpenDisplay(nullptr);
+    return connection;
+}
 
 int main()
 {

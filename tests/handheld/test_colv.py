@@ -90,17 +90,6 @@ class StartupTest(unittest.TestCase):
         self.assertLess(asleep, user_main)
         self.assertLess(self.first(notes, "sceKernelRegisterExitCallback")[0], asleep)
 
-        # main: the first piece, then the pad sampling (cycle 0, analog mode),
-        # then the loop.
-        spawn, _ = self.first(notes, "releaseblock")
-        cycle, _ = self.first(notes, "sceCtrlSetSamplingCycle", cycle=0)
-        mode, _ = self.first(notes, "sceCtrlSetSamplingMode", mode=1)
-        loop, _ = self.first(notes, "glutMainLoop")
-        self.assertLess(main, spawn)
-        self.assertLess(spawn, cycle)
-        self.assertLess(cycle, mode)
-        self.assertLess(mode, loop)
-
     def check_quit(self, result, output):
         notes = result["notes"]
         asked, _ = self.first(notes, "quit request")
@@ -122,12 +111,6 @@ class StartupTest(unittest.TestCase):
         result, output = self.run_under_gdb("escape")
         self.check_start(result["notes"])
         self.check_quit(result, output)
-
-        # The kit reported the pad presses before it as the console's does:
-        # cross as the key "x", right as the GLUT right arrow (102), to the
-        # game's (empty) callbacks on the game's thread; home is not a key.
-        keys = [(n["at"], n["key"], n["thread"]) for n in result["notes"] if "key" in n]
-        self.assertEqual(keys, [("keydown", ord("x"), "user_main"), ("specialkey", 102, "user_main")])
 
 
 class PadKeysTest(unittest.TestCase):

@@ -9,8 +9,6 @@ id=org.colvane.colvane3d
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-DESTDIR=$stage cmake --install "$build" --prefix /usr > /dev/null
-root=$stage/usr
 
 failures=0
 fail() {
@@ -18,16 +16,36 @@ fail() {
     failures=$((failures + 1))
 }
 
+# Where the program goes: games under the system prefixes, as Debian places
+# games, and bin under any other, where no games folder is on the PATH.
+while read -r prefix folder; do
+    DESTDIR=$stage/try cmake --install "$build" --prefix "$prefix" > /dev/null
+    found=$(cd "$stage/try" && find . -name colv-desktop -type f | sed 's:^\.::')
+    [ "$found" = "$prefix/$folder/colv-desktop" ] || fail "--prefix $prefix installs colv-desktop as '$found'"
+    rm -rf "$stage/try"
+done << 'PREFIXES'
+/usr games
+/usr/local games
+/opt/colvane3d bin
+/home/player/.local bin
+/usr/lib/colvane3d bin
+PREFIXES
+
+DESTDIR=$stage cmake --install "$build" --prefix /usr > /dev/null
+root=$stage/usr
+
 desktop=$root/share/applications/$id.desktop
 metainfo=$root/share/metainfo/$id.metainfo.xml
 manpage=$root/share/man/man6/colv-desktop.6.gz
+copyright=$root/share/doc/colvane3d/copyright
+changelog=$root/share/doc/colvane3d/changelog.gz
 svg=$root/share/icons/hicolor/scalable/apps/$id.svg
 png=$root/share/icons/hicolor/128x128/apps/$id.png
 
-for f in "$root/bin/colv-desktop" "$desktop" "$metainfo" "$manpage" "$svg" "$png"; do
+for f in "$root/games/colv-desktop" "$desktop" "$metainfo" "$manpage" "$svg" "$png" "$copyright" "$changelog"; do
     [ -f "$f" ] || fail "not installed: ${f#"$stage"}"
 done
-[ -x "$root/bin/colv-desktop" ] || fail "colv-desktop is not executable"
+[ -x "$root/games/colv-desktop" ] || fail "colv-desktop is not executable"
 if [ "$failures" -ne 0 ]; then
     exit 1
 fi
@@ -71,6 +89,16 @@ fi
 for key in Escape "Up arrow" "Down arrow"; do
     grep -q "$key" "$metainfo" || fail "metainfo does not describe the key '$key'"
 done
+
+# The licence: the software centre's and the copyright file's are the MIT
+# licence of LICENSE, word for word (lintian judges the file's format).
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "metainfo does not name the MIT licence"
+licence_text() { sed -n '/^ *Permission is hereby granted/,$p' | sed 's/^ //; s/^\.$//'; }
+if ! diff <(licence_text < "$source/LICENSE") <(licence_text < "$copyright") > /dev/null; then
+    fail "the copyright file's licence text differs from LICENSE"
+fi
+grep -q '^Copyright: .*The Colvane 3D developers$' "$copyright" || fail "copyright file lacks the developers' copyright line"
+grep -q 'Copyright (c) [0-9]* The Colvane 3D developers$' "$source/LICENSE" || fail "LICENSE lacks the developers' copyright line"
 
 # The manual page: section 6, renders without a warning, names the game-over lines.
 if ! out=$(MANWIDTH=80 man --warnings -l "$manpage" 2>&1 > /dev/null) || [ -n "$out" ]; then

@@ -1,6 +1,11 @@
-"""Builds the Debian package, installs it on this machine, plays the installed game on a virtual display, removes it.
+"""Builds the Debian package, has Debian's checkers judge it, installs it, plays the installed game, removes it.
 
     test_deb.py BUILD_DIR
+
+Before installing: lintian must report no error and no warning (and no
+informational tag but those named in ACCEPTED_TAGS), and hardening-check must
+pass every item on the package's program; after installing, again on the
+installed program.
 
 Installing needs root (or sudo without a password). Without it the test is
 skipped (exit 77) with a message, except on CI (CI set), where it fails: there
@@ -9,6 +14,7 @@ build folder's test installs the same package into the same /usr.
 """
 
 import fcntl
+import gzip
 import os
 import re
 import shutil
@@ -27,14 +33,21 @@ APP_ID = "org.colvane.colvane3d"
 SKIP = 77
 
 # Exactly what the package puts on the machine.
+PROGRAM = "/usr/games/colv-desktop"
 FILES = {
-    "/usr/bin/colv-desktop",
+    PROGRAM,
     f"/usr/share/applications/{APP_ID}.desktop",
     f"/usr/share/metainfo/{APP_ID}.metainfo.xml",
     f"/usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
     f"/usr/share/icons/hicolor/128x128/apps/{APP_ID}.png",
     "/usr/share/man/man6/colv-desktop.6.gz",
+    f"/usr/share/doc/{PACKAGE}/copyright",
+    f"/usr/share/doc/{PACKAGE}/changelog.gz",
 }
+# Debian's PATH for users (/etc/profile), on which the menu's Exec finds the program.
+USER_PATH = "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"
+# lintian's informational tags the package may carry, each with the reason; it has none.
+ACCEPTED_TAGS = {}
 # The libraries the program links, by the package that ships each on Debian 12.
 # GL comes either whole (libgl1) or split by the vendor-neutral dispatch
 # (libopengl0 and libglx0); dpkg-shlibdeps names whichever the program uses.
@@ -51,6 +64,62 @@ def run(*argv, **kw):
     return done.stdout
 
 
+def lintian_tags(deb):
+    """Every tag lintian gives the package, informational ones included, as (severity letter, tag, context)."""
+    done = subprocess.run(["lintian", "--display-info", "--fail-on", "none", deb], capture_output=True, text=True)
+    assert done.returncode == 0, f"lintian failed ({done.returncode}):\n{done.stdout}{done.stderr}"
+    tags = []
+    for line in done.stdout.splitlines():
+        m = re.match(r"([EWIPXCO]): \S+: (\S+)(.*)", line)
+        assert m, f"lintian printed a line that is not a tag: {line!r}"
+        tags.append((m.group(1), m.group(2), m.group(3).strip()))
+    return tags
+
+
+def check_lintian(deb):
+    tags = lintian_tags(deb)
+    wrong = [t for t in tags if t[0] != "I" or t[1] not in ACCEPTED_TAGS]
+    assert not wrong, "lintian: " + "; ".join(" ".join(t) for t in wrong)
+    print(f"lintian: no error, no warning; informational tags: {sorted({t[1] for t in tags}) or 'none'}")
+
+
+def start_files_mark_cet():
+    """Whether the C library's start files, which every program links, carry the IBT and SHSTK marks.
+
+    The linker marks a program for control-flow protection only when every
+    object in it is marked. Debian 12's glibc does not mark Scrt1.o, crti.o
+    and crtn.o, so no program linked there (the system's own included) can
+    pass hardening-check's "Control flow integrity", whatever it is compiled
+    with. Forcing the mark (-z ibt -z shstk) would claim what _init, without
+    its endbr64, does not keep.
+    """
+    for name in ("Scrt1.o", "crti.o", "crtn.o"):
+        path = run("g++", f"-print-file-name={name}").strip()
+        if "IBT, SHSTK" not in run("readelf", "--notes", path):
+            return False
+    return True
+
+
+def check_hardening(program):
+    """hardening-check on a program; every item must pass (control-flow integrity as far as the libc allows)."""
+    argv = ["hardening-check", program]
+    if not start_files_mark_cet():
+        argv.insert(1, "--nocfprotection")
+    report = run(*argv)
+    print(f"hardening-check{' (C library start files unmarked: --nocfprotection)' if len(argv) > 2 else ''}:"
+          f"\n{report.rstrip()}")
+
+
+def check_own_code_cf_protected(build_dir):
+    """The frame callback, which GLUT calls through a pointer, begins with endbr64: the program's own code
+    is compiled with -fcf-protection even where the C library keeps the whole from being marked."""
+    if os.uname().machine != "x86_64":
+        return
+    listing = run("objdump", "--disassemble=_Z6renderv", "--no-show-raw-insn", os.path.join(build_dir, "colv-desktop"))
+    code = re.findall(r"^\s+[0-9a-f]+:\s+(\S+)", listing, re.M)
+    assert code and code[0] == "endbr64", f"render begins with {code[:1]}, not endbr64"
+
+
 def build_package(build_dir, out_dir):
     run("cpack", "-G", "DEB", "--config", os.path.join(build_dir, "CPackConfig.cmake"), "-B", out_dir)
     debs = [f for f in os.listdir(out_dir) if f.endswith(".deb")]
@@ -61,6 +130,7 @@ def build_package(build_dir, out_dir):
 def check_package(deb):
     field = lambda name: run("dpkg-deb", "--field", deb, name).strip()  # noqa: E731
     assert field("Package") == PACKAGE, field("Package")
+    assert "-" not in field("Version"), f"version {field('Version')} is not a native package's"
     assert field("Section") == "games", f"Section is {field('Section')!r}"
     assert re.fullmatch(r".+ <[^@\s]+@[^@\s]+>", field("Maintainer")), f"Maintainer is {field('Maintainer')!r}"
     summary, *long = field("Description").splitlines()
@@ -73,6 +143,15 @@ def check_package(deb):
     files = {line.split()[-1].lstrip(".") for line in listing.splitlines() if not line.startswith("d")}
     assert files == FILES, f"missing {sorted(FILES - files)}, unexpected {sorted(files - FILES)}"
     print(f"{os.path.basename(deb)}: Section games, Depends: {depends}")
+
+    with tempfile.TemporaryDirectory(prefix="colv-deb-root-") as root:
+        run("dpkg-deb", "--extract", deb, root)
+        # The changelog's latest entry is this very version.
+        with gzip.open(os.path.join(root, f"usr/share/doc/{PACKAGE}/changelog.gz"), "rt") as f:
+            first = f.readline()
+        assert first.startswith(f"{PACKAGE} ({field('Version')}) "), f"changelog begins {first!r}"
+        check_hardening(os.path.join(root, PROGRAM.lstrip("/")))
+    check_lintian(deb)
 
 
 def privilege():
@@ -101,11 +180,12 @@ def play_installed():
     """Starts the game the way the menu does and reads its first piece from the screen."""
     with open(f"/usr/share/applications/{APP_ID}.desktop") as f:
         command = re.search(r"^Exec=(.*)$", f.read(), re.M).group(1).split()
-    found = shutil.which(command[0], path="/usr/local/bin:/usr/bin:/bin")
-    assert found == "/usr/bin/colv-desktop", f"the menu's {command[0]!r} starts {found}"
+    found = shutil.which(command[0], path=USER_PATH)
+    assert found == PROGRAM, f"the menu's {command[0]!r} starts {found}"
 
     with VirtualDisplay() as display:
-        app = display.start(command)
+        # Started as a desktop session would, with Debian's PATH for users.
+        app = display.start(command, {"PATH": USER_PATH})
         win = app.wait_window("Colvane 3D")
         # The first piece appears in the spawn column and may already have
         # fallen a row or two by the time the picture is read.
@@ -126,6 +206,7 @@ def main():
         os.chmod(out, 0o755)
         deb = build_package(build_dir, out)
         check_package(deb)
+        check_own_code_cf_protected(build_dir)
 
         as_root = privilege()
         if as_root is None:
@@ -145,6 +226,7 @@ def main():
                 assert FILES <= listed, f"dpkg does not list {sorted(FILES - listed)}"
                 page = run("man", "-w", "6", "colv-desktop").strip()
                 assert page == "/usr/share/man/man6/colv-desktop.6.gz", f"man finds {page!r}"
+                check_hardening(PROGRAM)
                 play_installed()
             finally:
                 if was_installed:
@@ -153,7 +235,7 @@ def main():
                     apt(as_root, "purge", PACKAGE)
             if not was_installed:
                 assert not installed(), f"{PACKAGE} is still installed after apt-get purge"
-                assert not os.path.exists("/usr/bin/colv-desktop"), "/usr/bin/colv-desktop is left behind"
+                assert not os.path.exists(PROGRAM), f"{PROGRAM} is left behind"
     print("package built, installed, played and removed")
     return 0
 

@@ -1,4 +1,4 @@
-// Linked into a copy of colv-desktop for one test: the frame callback leaks one block, which LeakSanitizer must report.
+// In a copy of colv-desktop for one test: the frame leaks a block, which LeakSanitizer must report.
 #include <cstdlib>
 
 extern "C" void __real__Z6renderv();

@@ -6,15 +6,21 @@
 
 The flood is every letter in both cases, the digits, the function keys, the
 arrows and a few more, tapped in random batches; the handheld program also
-has pad keys held down for a while (its pad is read from the held keys), and
-the desktop window is resized at random, down to one pixel high or wide.
-Escape is kept for the end. The seed is printed, so a run can be repeated.
+has pad keys held down for a while (its pad is read from the held keys).
+Throughout the run the window is resized: dragged through a series of sizes
+as a window manager resizes it while a corner is dragged, or set at once to a
+random size, down to one pixel high or wide. Escape is kept for the end. The
+seed is printed, so a run can be repeated.
 
 A run passes when
   - the program neither crashes nor prints a sanitizer or memcheck report,
-  - its resident memory grows by at most 1 MiB (--memory-limit) over the second half, in
-    which the window keeps its starting size (medians of the first and the
-    last tenth of the half's once-a-second readings),
+  - what it holds grows by at most 1 MiB (--memory-limit) over the second
+    half (medians of the first and the last tenth of the half's
+    once-a-second readings); each reading is the resident set with the
+    window back at its starting size and drawn at it, and the C library's
+    allocator returns every block of 128 KiB or more to the system when
+    freed (MALLOC_MMAP_THRESHOLD_), so the GL driver's freed frame buffers
+    do not stay counted (docs/reliability.md),
   - it still answers at the end: the picture keeps changing (and on the
     desktop, with the view turned back by the same keys, the board reads
     back cell by cell),
@@ -25,19 +31,22 @@ A run passes when
 """
 
 import argparse
+import contextlib
+import ctypes
 import os
 import random
 import re
 import signal
 import statistics
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 import board_view  # noqa: E402
-from harness import VirtualDisplay, wait_until  # noqa: E402
+from harness import DEADLINE, VirtualDisplay, wait_until  # noqa: E402
 
 START_SIZE = (board_view.WIDTH, board_view.HEIGHT)
 
@@ -63,6 +72,16 @@ SANITIZER_REPORT = re.compile(
 GAME_OVER = re.compile(rb"game over\nyour score: (-?\d+)\n")
 
 
+# Blocks this large or larger are mapped on their own and unmapped when freed:
+# glibc's fixed default, which it otherwise raises to the largest block freed
+# so far, keeping freed frame buffers in its heap.
+MMAP_THRESHOLD = 131072
+
+# A frame sends the picture to the X server in one or more writes; this many
+# writes after a resize means the program has drawn at least once since.
+FRAME_WRITES = 8
+
+
 def resident_kib(pid):
     """The process's resident set (VmRSS) in KiB."""
     with open(f"/proc/{pid}/status", encoding="ascii") as status:
@@ -72,11 +91,113 @@ def resident_kib(pid):
     raise RuntimeError("no VmRSS")
 
 
+def x_writes(pid):
+    """How many write system calls the process has made: every frame it draws
+    sends the picture to the X server, so this counts frames from outside."""
+    with open(f"/proc/{pid}/io", encoding="ascii") as io:
+        for line in io:
+            if line.startswith("syscw:"):
+                return int(line.split()[1])
+    raise RuntimeError("no syscw")
+
+
 def program_pid(app, memcheck):
     """The pid whose memory counts: the program itself, or valgrind running it."""
     # valgrind runs the program in its own process (no fork), so the pid is the same.
     del memcheck
     return app.proc.pid
+
+
+class Resizer(threading.Thread):
+    """Resizes the window all through the run, from a thread of its own, as a person with a mouse would.
+
+    Mostly drags: a window manager hands the program a new size at every
+    pointer motion while a corner is dragged, and waits for it to draw before
+    the next (_NET_WM_SYNC_REQUEST), so each step here waits until the program
+    has sent a few frames' worth of writes to the X server. Sometimes a jump
+    to a size at once. Between gestures a short rest. Sizes go down to one
+    pixel high or wide. held() stops it between steps for the soak's
+    readings and checks.
+    """
+
+    def __init__(self, display_name, wid, pid, seed):
+        super().__init__(daemon=True)
+        self.wid = int(wid, 0)
+        self.pid = pid
+        self.rng = random.Random(seed)
+        self.size = START_SIZE
+        self.requests = 0
+        self.error = None
+        self._lock = threading.Lock()
+        self._stopping = threading.Event()
+        self._x11 = ctypes.CDLL("libX11.so.6")
+        self._x11.XOpenDisplay.restype = ctypes.c_void_p
+        self._x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self._x11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
+        self._x11.XFlush.argtypes = [ctypes.c_void_p]
+        self._x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._dpy = self._x11.XOpenDisplay(display_name.encode())
+        if not self._dpy:
+            raise RuntimeError(f"cannot open {display_name}")
+
+    def resize(self, width, height):
+        self._x11.XResizeWindow(self._dpy, self.wid, width, height)
+        self._x11.XFlush(self._dpy)
+        self.requests += 1
+        self.size = (width, height)
+
+    def random_size(self):
+        choice = self.rng.random()
+        if choice < 0.25:
+            return self.rng.randint(1, 1024), 1  # one pixel high
+        if choice < 0.35:
+            return 1, self.rng.randint(1, 768)  # one pixel wide
+        if choice < 0.4:
+            return 1, 1
+        return self.rng.randint(1, 1024), self.rng.randint(1, 768)
+
+    def step(self, size):
+        with self._lock:
+            writes = x_writes(self.pid)
+            self.resize(*size)
+            end = time.monotonic() + DEADLINE
+            while x_writes(self.pid) < writes + FRAME_WRITES and not self._stopping.is_set():
+                if time.monotonic() > end:
+                    raise AssertionError(f"the program drew nothing for {DEADLINE:g} s after a resize to {size}")
+                time.sleep(0.0005)
+
+    def run(self):
+        try:
+            while not self._stopping.is_set():
+                target = self.random_size()
+                if self.rng.random() < 0.7:
+                    (w0, h0), (w1, h1) = self.size, target
+                    steps = self.rng.randint(10, 100)
+                    for k in range(1, steps + 1):
+                        if self._stopping.is_set():
+                            break
+                        self.step((max(1, round(w0 + (w1 - w0) * k / steps)),
+                                   max(1, round(h0 + (h1 - h0) * k / steps))))
+                else:
+                    self.step(target)
+                self._stopping.wait(self.rng.uniform(0, 0.3))
+        except Exception as e:  # pylint: disable=broad-except
+            self.error = e
+
+    @contextlib.contextmanager
+    def held(self):
+        """No resize while inside: the window stays as the caller puts it."""
+        with self._lock:
+            yield
+
+    def check(self):
+        if self.error:
+            raise AssertionError(f"resizing failed: {self.error}")
+
+    def finish(self):
+        self._stopping.set()
+        self.join()
+        self._x11.XCloseDisplay(self._dpy)
 
 
 class Soak:
@@ -85,7 +206,8 @@ class Soak:
         self.rng = random.Random(args.seed)
         self.taps = 0
         self.holds = 0
-        self.resizes = 0
+        self.resizer = None
+        self.restores = 0
         self.turns = {"rquad": 0, "r_quad": 0}
         self.samples = []  # (seconds, KiB, phase)
         self.report = []
@@ -113,45 +235,40 @@ class Soak:
             if k not in exclude:
                 return k
 
-    def resize(self, win, width, height):
-        win.display.run("xdotool", "windowsize", win.wid, str(width), str(height))
-        self.resizes += 1
-
-    def random_size(self):
-        choice = self.rng.random()
-        if choice < 0.25:
-            return self.rng.randint(1, 1024), 1  # one pixel high
-        if choice < 0.35:
-            return 1, self.rng.randint(1, 768)  # one pixel wide
-        if choice < 0.4:
-            return 1, 1
-        return self.rng.randint(1, 1024), self.rng.randint(1, 768)
-
     def restore_size(self, win):
-        self.resize(win, *START_SIZE)
+        """Puts the window back at its starting size; the resizer must be held or finished."""
+        win.display.run("xdotool", "windowsize", win.wid, str(START_SIZE[0]), str(START_SIZE[1]))
+        self.resizer.size = START_SIZE
+        self.restores += 1
         wait_until(lambda: win.geometry()[2:] == START_SIZE, "the window back at its starting size")
 
-    def sample(self, app, phase):
-        kib = resident_kib(program_pid(app, self.args.memcheck))
+    def sample(self, app, win, phase):
+        """Reads the resident set with the window at its starting size and drawn at it.
+
+        The driver's frame buffers follow the window's size and are held while
+        in use; read at whatever size the flood left, they would swing the
+        readings by megabytes. The first frame at the starting size frees the
+        old ones; some dozens of writes to the X server are several frames.
+        """
+        pid = program_pid(app, self.args.memcheck)
+        with self.resizer.held():
+            self.restore_size(win)
+            writes = x_writes(pid)
+            wait_until(lambda: x_writes(pid) >= writes + 30, "the program to draw at its starting size")
+            kib = resident_kib(pid)
         self.samples.append((time.monotonic() - self.started, kib, phase))
         return kib
 
     def flood(self, app, win, until, phase):
-        """Keys (and resizes, holds) until the monotonic time `until`."""
+        """Keys and pad holds until the monotonic time `until`, while the resizer goes on."""
         desktop = self.args.kind == "desktop"
         next_sample = 0.0
         while time.monotonic() < until:
             if not app.running():
                 raise AssertionError(f"the program ended during the flood with status {app.proc.returncode}")
+            self.resizer.check()
             roll = self.rng.random()
-            resizing = phase == "first half"
-            if resizing and desktop and roll < 0.08:
-                self.resize(win, *self.random_size())
-            elif resizing and not desktop and roll < 0.04:
-                # The console's window has its screen's size; a request to
-                # change it must change nothing in the game.
-                self.resize(win, *self.random_size())
-            elif not desktop and roll < 0.3:
+            if not desktop and roll < 0.3:
                 # Down held most often, as a player drops pieces.
                 held = {"Down"} if self.rng.random() < 0.4 else set()
                 held |= set(self.rng.sample(PAD_KEYS, self.rng.randint(1, 2)))
@@ -167,8 +284,8 @@ class Soak:
                 self.tap(win, [self.pick() for _ in range(self.rng.randint(5, 40))])
             now = time.monotonic()
             if now >= next_sample:
-                self.sample(app, phase)
-                next_sample = now + 1.0
+                self.sample(app, win, phase)
+                next_sample = time.monotonic() + 1.0
 
     # -- checks ---------------------------------------------------------------
 
@@ -213,7 +330,13 @@ class Soak:
         args = self.args
         desktop = args.kind == "desktop"
         argv = [args.program]
-        env = {}
+        # The GL driver frees a frame buffer at every new window size. Left to
+        # itself, glibc raises its mapping threshold to the largest block freed
+        # and from then on serves the next buffers from its heap, which keeps
+        # the freed pages; the resident set then climbs by megabytes in steps
+        # with a flood of resizes, though nothing is held. With the threshold
+        # fixed, what the resident set shows is what the program holds.
+        env = {"MALLOC_MMAP_THRESHOLD_": str(MMAP_THRESHOLD)}
         if "ASAN_OPTIONS" in os.environ:
             # AddressSanitizer keeps freed blocks in a quarantine, 256 MiB by
             # default, to catch late uses; the GL and X libraries free enough
@@ -240,14 +363,23 @@ class Soak:
             half = self.started + args.seconds / 2
             end = self.started + args.seconds
 
-            self.flood(app, win, half, "first half")
+            self.resizer = Resizer(display.name, win.wid, program_pid(app, args.memcheck), f"{args.seed} resize")
+            self.resizer.start()
+            try:
+                self.flood(app, win, half, "first half")
+                with self.resizer.held():
+                    self.restore_size(win)
+                    self.answers(app, win)
+                self.sample(app, win, "second half")
+                self.flood(app, win, end, "second half")
+            finally:
+                # Before the display goes: Xlib ends the whole process when
+                # its connection breaks.
+                self.resizer.finish()
+            self.resizer.check()
             self.restore_size(win)
             self.answers(app, win)
-            self.sample(app, "second half")
-            self.flood(app, win, end, "second half")
-            self.restore_size(win)
-            self.answers(app, win)
-            self.sample(app, "second half")
+            self.sample(app, win, "second half")
             # The allocators' own churn moves single readings by a few MiB
             # either way (see docs/reliability.md), so each end of the second
             # half is the median of its first and last tenth of readings.
@@ -274,8 +406,8 @@ class Soak:
                     saved.write(err)
             scores = self.check_output(app)
 
-            self.note(f"keys tapped {self.taps}, pad keys held {self.holds} times, resize requests {self.resizes}")
-            self.note(f"resident memory: {self.samples[0][1]} KiB at the start; second half at the starting size, "
+            self.note(f"keys tapped {self.taps}, pad keys held {self.holds} times, resize requests {self.resizer.requests + self.restores}")
+            self.note(f"resident memory: {self.samples[0][1]} KiB at the start; second half, at the starting size, "
                       f"median of the first {span} readings {baseline:.0f} KiB, of the last {span} {final:.0f} KiB "
                       f"(growth {final - baseline:.0f} KiB); its peak {peak} KiB")
             self.note("resident memory samples (s: KiB): " + ", ".join(f"{t:.0f}: {kib}" for t, kib, _ in self.samples))

@@ -26,25 +26,6 @@ constexpr padkey padkeys[] = {
     {XK_w, PSP_CTRL_RTRIGGER}, {XK_Return, PSP_CTRL_START}, {XK_space, PSP_CTRL_SELECT},
 };
 
-// The pad has its own connection so that reading it never disturbs the GL
-// kit's event queue; both are used only by the game's thread.
-Display* paddisplay = nullptr;
-KeyCode padcodes[sizeof padkeys / sizeof padkeys[0]];
-int samplingcycle = 0;
-int samplingmode = PSP_CTRL_MODE_DIGITAL;
-
-bool openpad()
-{
-    if (paddisplay)
-        return true;
-    paddisplay = XOpenDisplay(nullptr);
-    if (!paddisplay)
-        return false;
-    for (size_t k = 0; k < sizeof padkeys / sizeof padkeys[0]; k++)
-        padcodes[k] = XKeysymToKeycode(paddisplay, padkeys[k].keysym);
-    return true;
-}
-
 unsigned int microseconds()
 {
     timespec now;
@@ -52,58 +33,35 @@ unsigned int microseconds()
     return (unsigned int)(now.tv_sec * 1000000 + now.tv_nsec / 1000);
 }
 
-// No display, no keyboard: callers only look at the sign.
-constexpr int error_no_pad = -1;
-
 } // namespace
 
-namespace host {
-
-unsigned int keybutton(unsigned long keysym)
+// The held keys are read on demand, so there is no sampling to set up.
+extern "C" int sceCtrlSetSamplingCycle(int)
 {
-    for (const padkey& k : padkeys)
-        if (k.keysym == keysym)
-            return k.button;
     return 0;
 }
 
-} // namespace host
-
-// Sampling always runs on the host: the held keys are read on demand, so the
-// cycle and the mode are only kept, and answered as the previous setting.
-extern "C" int sceCtrlSetSamplingCycle(int cycle)
+extern "C" int sceCtrlSetSamplingMode(int)
 {
-    if (!openpad())
-        return error_no_pad;
-    const int previous = samplingcycle;
-    samplingcycle = cycle;
-    return previous;
-}
-
-extern "C" int sceCtrlSetSamplingMode(int mode)
-{
-    if (!openpad())
-        return error_no_pad;
-    const int previous = samplingmode;
-    samplingmode = mode;
-    return previous;
+    return 0;
 }
 
 extern "C" int sceCtrlReadBufferPositive(SceCtrlData* pad, int count)
 {
+    Display* display = host::display();
+    // No window yet: no keyboard, and the caller's buffer stays as it was.
+    if (!display)
+        return -1;
     if (count < 1)
         return 0;
-    // A failed read leaves the caller's buffer as it was.
-    if (!openpad())
-        return error_no_pad;
     char keys[32];
-    XQueryKeymap(paddisplay, keys);
+    XQueryKeymap(display, keys);
     SceCtrlData sample = {};
     sample.TimeStamp = microseconds();
-    for (size_t k = 0; k < sizeof padkeys / sizeof padkeys[0]; k++) {
-        const KeyCode code = padcodes[k];
+    for (const padkey& k : padkeys) {
+        const KeyCode code = XKeysymToKeycode(display, k.keysym);
         if (code != 0 && (keys[code / 8] & (1 << (code % 8))))
-            sample.Buttons |= padkeys[k].button;
+            sample.Buttons |= k.button;
     }
     // A keyboard has no stick: it always rests in the middle.
     sample.Lx = 128;

@@ -1,13 +1,10 @@
 // Host stand-in for the console GL kit's GLUT: one fixed 480 x 272 window over Xlib and GLX, paced
 // by a 60 Hz vertical blank.
-#include "../presskeys.h"
 #include "glxwindow.h"
 #include "host.h"
 
 #include <GL/glut.h>
-#include <pspctrl.h>
 
-#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -15,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <set>
 #include <unistd.h>
 
 namespace {
@@ -28,12 +24,6 @@ unsigned int displaymode = GLUT_RGBA | GLUT_DOUBLE;
 void (*displayfunc)() = nullptr;
 void (*idlefunc)() = nullptr;
 void (*reshapefunc)(int, int) = nullptr;
-void (*keyboardfunc)(unsigned char, int, int) = nullptr;
-void (*specialfunc)(int, int, int) = nullptr;
-
-// Keys down now, so that the window system's auto-repeat is not taken for
-// new presses: the console's kit reports each press once.
-std::set<unsigned int> held;
 
 [[noreturn]] void fail(const char* what)
 {
@@ -58,21 +48,11 @@ void handleevents()
         XEvent event;
         XNextEvent(display, &event);
         switch (event.type) {
-        case KeyPress: {
-            const KeySym keysym = XLookupKeysym(&event.xkey, 0);
-            // Escape is the home button: the system's, never the game's.
-            if (keysym == XK_Escape) {
+        // Escape is the home button: the system's, never the game's. The
+        // game reads its pad from the held keys, never from key events.
+        case KeyPress:
+            if (XLookupKeysym(&event.xkey, 0) == XK_Escape)
                 host::requestquit();
-                break;
-            }
-            if (!held.insert(event.xkey.keycode).second)
-                break;
-            if (const unsigned int button = host::keybutton(keysym))
-                deliverpresses(button, keyboardfunc, specialfunc);
-            break;
-        }
-        case KeyRelease:
-            held.erase(event.xkey.keycode);
             break;
         case ClientMessage:
             if ((Atom)event.xclient.data.l[0] == deletewindow)
@@ -108,6 +88,11 @@ void waitforvblank()
 
 } // namespace
 
+Display* host::display()
+{
+    return ::display;
+}
+
 // The console's kit has no command line of its own to read.
 extern "C" void glutInit(int*, char**)
 {
@@ -117,7 +102,6 @@ extern "C" void glutInit(int*, char**)
     if (!display)
         fail("cannot open the X display (is DISPLAY set?)");
     XSetIOErrorHandler(displaylost);
-    XkbSetDetectableAutoRepeat(display, True, nullptr);
 }
 
 extern "C" void glutInitDisplayMode(unsigned int mode)
@@ -144,7 +128,7 @@ extern "C" int glutCreateWindow(const char* title)
     set.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
     set.background_pixel = BlackPixel(display, screen);
     set.border_pixel = 0;
-    set.event_mask = KeyPressMask | KeyReleaseMask | StructureNotifyMask;
+    set.event_mask = KeyPressMask | StructureNotifyMask;
     window = XCreateWindow(display, root, 0, 0, host::screen_width, host::screen_height, 0,
                            visual->depth, InputOutput, visual->visual,
                            CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &set);
@@ -188,25 +172,18 @@ extern "C" void glutReshapeFunc(void (*func)(int width, int height))
     reshapefunc = func;
 }
 
-extern "C" void glutKeyboardFunc(void (*func)(unsigned char key, int x, int y))
-{
-    keyboardfunc = func;
-}
-
-extern "C" void glutSpecialFunc(void (*func)(int key, int x, int y))
-{
-    specialfunc = func;
-}
+// The handheld game's key callbacks are empty and the pad is read from the
+// held keys, so this kit reports no key events.
+extern "C" void glutKeyboardFunc(void (*)(unsigned char key, int x, int y)) {}
+extern "C" void glutSpecialFunc(void (*)(int key, int x, int y)) {}
 
 // One reshape to the screen's size, the display callback on the first pass,
-// the idle callback on every pass; the kit's own key events are taken
-// before the callbacks of each pass.
+// the idle callback on every pass; the window's events are taken before the
+// callbacks of each pass.
 extern "C" void glutMainLoop(void)
 {
     if (!window)
         fail("glutMainLoop without a window");
-    sceCtrlSetSamplingCycle(0);
-    sceCtrlSetSamplingMode(PSP_CTRL_MODE_ANALOG);
     if (reshapefunc)
         reshapefunc(host::screen_width, host::screen_height);
     bool first = true;

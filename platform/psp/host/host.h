@@ -4,21 +4,25 @@
 
 #include <psptypes.h>
 
+// Xlib's own name for a display connection, without all of Xlib.
+typedef struct _XDisplay Display;
+
 namespace host {
 
 // The console's screen, which the GL kit's window always covers.
 constexpr int screen_width = 480;
 constexpr int screen_height = 272;
 
-// The pad button (a PSP_CTRL_* bit) that an X key symbol stands for, or 0.
-unsigned int keybutton(unsigned long keysym);
+// The GL kit's connection to the X display, null before glutInit; the pad is
+// read through it too.
+Display* display();
 
 // The system's quit request (the console's home button): delivered to the
 // registered exit callback, or, with none registered, the game is ended.
 void requestquit();
 
-// Marks the callback as notified once more with `arg`; its owner runs it the
-// next time it sleeps in sceKernelSleepThreadCB. False if there is no such callback.
-bool notifycallback(SceUID cbid, int arg);
+// Marks the exit callback as notified once more; the thread that made it runs
+// it in sceKernelSleepThreadCB. False if `cbid` is not that callback.
+bool notifycallback(SceUID cbid);
 
 } // namespace host

@@ -37,7 +37,7 @@ namespace host {
 void requestquit()
 {
     const SceUID cbid = exitcallback;
-    if (cbid > 0 && notifycallback(cbid, 0))
+    if (cbid > 0 && notifycallback(cbid))
         return;
     // A game without an exit callback cannot answer: on the host, where a
     // quit request must always work, the system ends the game itself.

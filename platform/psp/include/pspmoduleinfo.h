@@ -1,4 +1,4 @@
-/* Handheld platform stand-in: the module record the system's loader reads, and the link-time symbols it points to. */
+/* Handheld platform stand-in: the module record the loader reads, and its link-time symbols. */
 #pragma once
 
 #ifdef __cplusplus

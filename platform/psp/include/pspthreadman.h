@@ -1,4 +1,4 @@
-/* Handheld platform stand-in: the thread manager (threads, callbacks, callback-processing sleep). */
+/* Handheld platform stand-in: the thread manager (threads, callbacks, the callback sleep). */
 #pragma once
 
 #include "psptypes.h"

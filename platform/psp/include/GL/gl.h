@@ -1,4 +1,4 @@
-/* Handheld GL kit stand-in: the fixed-function OpenGL 1.x calls and constants the game draws with. */
+/* Handheld GL kit stand-in: the fixed-function OpenGL 1.x calls and constants the game uses. */
 #pragma once
 
 #ifdef __cplusplus
