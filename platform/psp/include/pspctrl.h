@@ -36,10 +36,23 @@ enum PspCtrlMode {
     PSP_CTRL_MODE_ANALOG = 1,
 };
 
+/* The buttons' changes since the last read of the latch: uiMake holds the
+   buttons pressed since then, uiBreak those released; uiPress and uiRelease
+   the buttons held and not held now. */
+typedef struct SceCtrlLatch {
+    unsigned int uiMake;
+    unsigned int uiBreak;
+    unsigned int uiPress;
+    unsigned int uiRelease;
+} SceCtrlLatch;
+
 int sceCtrlSetSamplingCycle(int cycle);
 int sceCtrlSetSamplingMode(int mode);
 /* Fills `pad` with the buttons held now; returns the samples read or a negative error. */
 int sceCtrlReadBufferPositive(SceCtrlData* pad, int count);
+/* Copies the latch and empties it; returns the samples taken since the last
+   read, or a negative error. */
+int sceCtrlReadLatch(SceCtrlLatch* latch);
 
 #ifdef __cplusplus
 }

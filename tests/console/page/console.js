@@ -35,4 +35,6 @@ window.EJS_emulator = new EmulatorJS("#game", {
     noAutoFocus: false,
     shaders: {},
     filePaths: {},
+    // The whole 480 x 272 screen, not its middle 270 rows stretched to 16:9.
+    defaultOptions: { ppsspp_cropto16x9: "disabled" },
 });
