@@ -87,9 +87,10 @@ class ConsoleFixtureTest(unittest.TestCase):
             self.assertIn("user_main/32", threads)
             self.assertRegex(log[in_main], r"argc 1 argv0 \S+console-fixture\.elf$")
 
-            # printf reaches the log through standard output, formatted.
+            # printf reaches the log through standard output, formatted. The
+            # log comes to the page line by line, so each line is waited for.
             self.assertEqual(
-                emu.lines(r"stdout: (fixture: printf .*)")[0].group(1),
+                emu.wait_line(r"stdout: (fixture: printf .*)").group(1),
                 "fixture: printf [-42|7|4000000000|beef|BEEF|   42|42   |-0042|text|c|%|0x8804000]",
             )
             # 480/272 widened exactly and narrowed back by the runtime's helpers.
