@@ -26,27 +26,8 @@ function(colv_console_objects target)
   target_compile_options(${target} PRIVATE ${COLV_CONSOLE_FLAGS})
 endfunction()
 
-colv_console_objects(colv_module_objects
-  ${COLV_GAME_SOURCES} ${COLV_FRAME_SOURCES} ${COLV_MAIN_SOURCE})
-colv_console_objects(colv_psp_setup_object
-  ${CMAKE_SOURCE_DIR}/platform/psp/psp-setup.cpp)
-
-# The object module main: one relocatable object, as the console's link takes it.
-add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/main.o
-  COMMAND ${CMAKE_LINKER} -EL -r -o ${CMAKE_BINARY_DIR}/main.o $<TARGET_OBJECTS:colv_module_objects>
-  DEPENDS colv_module_objects $<TARGET_OBJECTS:colv_module_objects>
-  COMMAND_EXPAND_LISTS
-  VERBATIM
-  COMMENT "Combining the object module main.o")
-add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/psp-setup.o
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:colv_psp_setup_object> ${CMAKE_BINARY_DIR}/psp-setup.o
-  DEPENDS colv_psp_setup_object $<TARGET_OBJECTS:colv_psp_setup_object>
-  VERBATIM
-  COMMENT "Copying the set-up unit psp-setup.o")
-add_custom_target(colv-console-objects ALL
-  DEPENDS ${CMAKE_BINARY_DIR}/main.o ${CMAKE_BINARY_DIR}/psp-setup.o)
+include(cmake/console-module.cmake)
+colv_console_module(colv_console_objects)
 
 if(COLV_TESTS)
   # GoogleTest built from Debian's sources with the cross compiler: the host's

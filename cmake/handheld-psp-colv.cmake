@@ -7,8 +7,8 @@ colv_psp_objects(colv_psp_gl
 # last to the first, so the game's initialiser runs before "update_thread"
 # is started. The kit follows the game; the runtime comes last.
 colv_console_program(colv
-  OBJECTS ${COLV_PSP_SETUP_O} ${COLV_PSP_MAIN_O} $<TARGET_OBJECTS:colv_psp_gl>
-  DEPENDS colv-psp-objects colv_psp_gl)
+  OBJECTS ${COLV_CONSOLE_SETUP_O} ${COLV_CONSOLE_MAIN_O} $<TARGET_OBJECTS:colv_psp_gl>
+  DEPENDS colv-console-objects colv_psp_gl)
 
 # Nothing in colv.elf the console's processor cannot run.
 add_test(NAME console.colv.instructions

@@ -77,26 +77,8 @@ function(colv_console_program name)
 endfunction()
 
 # The object module main and the set-up unit, as the console's link takes them.
-colv_psp_objects(colv_psp_module_objects
-  ${COLV_GAME_SOURCES} ${COLV_FRAME_SOURCES} ${COLV_MAIN_SOURCE})
-colv_psp_objects(colv_psp_setup_object ${CMAKE_SOURCE_DIR}/platform/psp/psp-setup.cpp)
-add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/main.o
-  COMMAND ${CMAKE_LINKER} -EL -r -o ${CMAKE_BINARY_DIR}/main.o $<TARGET_OBJECTS:colv_psp_module_objects>
-  DEPENDS colv_psp_module_objects $<TARGET_OBJECTS:colv_psp_module_objects>
-  COMMAND_EXPAND_LISTS
-  VERBATIM
-  COMMENT "Combining the object module main.o")
-add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/psp-setup.o
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:colv_psp_setup_object> ${CMAKE_BINARY_DIR}/psp-setup.o
-  DEPENDS colv_psp_setup_object $<TARGET_OBJECTS:colv_psp_setup_object>
-  VERBATIM
-  COMMENT "Copying the set-up unit psp-setup.o")
-add_custom_target(colv-psp-objects ALL
-  DEPENDS ${CMAKE_BINARY_DIR}/main.o ${CMAKE_BINARY_DIR}/psp-setup.o)
-set(COLV_PSP_SETUP_O ${CMAKE_BINARY_DIR}/psp-setup.o)
-set(COLV_PSP_MAIN_O ${CMAKE_BINARY_DIR}/main.o)
+include(cmake/console-module.cmake)
+colv_console_module(colv_psp_objects)
 
 if(COLV_TESTS)
   add_subdirectory(tests/console)
