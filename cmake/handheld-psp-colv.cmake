@@ -10,6 +10,14 @@ colv_console_program(colv
   OBJECTS ${COLV_CONSOLE_SETUP_O} ${COLV_CONSOLE_MAIN_O} $<TARGET_OBJECTS:colv_psp_gl>
   DEPENDS colv-console-objects colv_psp_gl)
 
+# colv with the console's home button, which the emulator lacks: a thread of
+# the test's own turns start and select held together into the system's quit
+# request. The game's objects are the very ones in colv.elf.
+colv_console_program(colv-home
+  OBJECTS ${COLV_CONSOLE_SETUP_O} ${COLV_CONSOLE_MAIN_O} $<TARGET_OBJECTS:colv_psp_gl>
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/console/fixture/home_button.cpp
+  DEPENDS colv-console-objects colv_psp_gl)
+
 # Nothing in colv.elf the console's processor cannot run.
 add_test(NAME console.colv.instructions
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/console/check-instructions.sh ${CMAKE_OBJDUMP} ${CMAKE_BINARY_DIR}/colv.elf)
@@ -20,10 +28,14 @@ set_tests_properties(console.colv.instructions PROPERTIES LABELS console)
 # drawn by a host program of the default preset, which scripts/test builds first.
 set(COLV_DESKTOP_PICTURE ${CMAKE_SOURCE_DIR}/build/default/tests/console-gl/colv-desktop-picture
   CACHE FILEPATH "colv-desktop-picture from a host build")
-foreach(case boot_and_pad drop_and_game_over)
+foreach(case boot_and_pad drop_and_game_over quit_request)
+  set(program colv)
+  if(case STREQUAL quit_request)
+    set(program colv-home)
+  endif()
   add_test(NAME console.colv.${case}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/console/test_colv.py
-      --program ${CMAKE_BINARY_DIR}/colv.elf --core ${CMAKE_BINARY_DIR}/console-emulator/core
+      --program ${CMAKE_BINARY_DIR}/${program}.elf --core ${CMAKE_BINARY_DIR}/console-emulator/core
       --desktop-picture ${COLV_DESKTOP_PICTURE}
       ColvTest.test_${case})
   set_tests_properties(console.colv.${case} PROPERTIES

@@ -300,6 +300,33 @@ class ColvTest(unittest.TestCase):
 
         self.boot(checks)
 
+    def test_quit_request(self):
+        """The program built with the home button of tests/console/fixture:
+        start and select held together are the system's quit request."""
+        def checks(emu):
+            first = emu.wait(lambda: (lambda s: s if s.piece() else None)(Screen(emu)), "the first piece")
+            # Play is on: the piece falls a row a second.
+            emu.wait(lambda: (Screen(emu).piece() or (0, 0))[1] > first.piece()[1], "the piece's first step down")
+
+            set_buttons(emu, ["start", "select"], 1)
+            try:
+                emu.wait_line(r"home button: quit request to callback \d+ of update_thread")
+            finally:
+                set_buttons(emu, ["start", "select"], 0)
+            emu.wait_line(r"\[SCEKERNEL\] sceKernelExitGame")
+
+            # The program has ended: while the emulator runs on, the piece
+            # that fell a row a second no longer moves, and no score was printed.
+            frames = emu.frames()
+            emu.wait(lambda: emu.frames() >= frames + 30, "frames after the exit")
+            ended = emu.screenshot()
+            emu.wait(lambda: emu.frames() >= frames + 180, "three seconds of frames after the exit")
+            self.assertEqual(emu.screenshot().rgb, ended.rgb, "the game still draws after the exit")
+            self.assertEqual(emu.lines(r"game over|your score"), [], "the quit request printed a score")
+            self.assertEqual(emu.lines(r"no exit callback"), [])
+
+        self.boot(checks)
+
 
 def main():
     global ARGS

@@ -50,6 +50,9 @@ int sceCtrlSetSamplingCycle(int cycle);
 int sceCtrlSetSamplingMode(int mode);
 /* Fills `pad` with the buttons held now; returns the samples read or a negative error. */
 int sceCtrlReadBufferPositive(SceCtrlData* pad, int count);
+/* Like sceCtrlReadBufferPositive, but neither waits for a sample nor takes
+   it from the next reader. */
+int sceCtrlPeekBufferPositive(SceCtrlData* pad, int count);
 /* Copies the latch and empties it; returns the samples taken since the last
    read, or a negative error. */
 int sceCtrlReadLatch(SceCtrlLatch* latch);
