@@ -17,7 +17,8 @@ guard did not fail makes the boot fail. The known boot fault of the core is
 worked around: its workers are paused when its log says "SET_HW_RENDER,
 context" and resumed about a second after the first frame. If the core still
 crashes, with its own signature (an aborted worker, an out-of-bounds read in
-its WebAssembly), run_booted boots again; a failed check is never retried.
+its WebAssembly, an error thrown in one of its workers), run_booted boots
+again; a failed check is never retried.
 Standard library only; every wait has a deadline (env COLV_E2E_DEADLINE).
 """
 
@@ -45,8 +46,12 @@ PAUSE_LIMIT = float(os.environ.get("COLV_CONSOLE_PAUSE_LIMIT", "30"))
 PAUSE_WORKERS = os.environ.get("COLV_CONSOLE_PAUSE_WORKERS", "1") != "0"
 ATTEMPTS = int(os.environ.get("COLV_CONSOLE_ATTEMPTS", "3"))
 
-# The core's own failures, as its page reports them.
-CRASH_SIGNATURES = ("Aborted(", "memory access out of bounds")
+# The core's own failures, as its page reports them. The last is the core's
+# threading runtime failing in one of its workers (seen as "wait.value.then is
+# not a function" while it boots on a loaded machine); that thread then serves
+# no more requests and the emulated console stalls. The program under test runs
+# inside the emulated processor and cannot raise any of these.
+CRASH_SIGNATURES = ("Aborted(", "memory access out of bounds", "worker sent an error!")
 # What the frontend asks the outside for, and the guard fails: its update check.
 EXPECTED_BLOCKED = ("https://cdn.emulatorjs.org/stable/data/version.json",)
 

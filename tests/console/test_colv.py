@@ -94,6 +94,16 @@ class Screen:
         return "\n" + "\n".join(self.rows)
 
 
+def still_screen(emu):
+    """The screen with the console's time stopped while it is read, so the
+    picture and the frame count belong together however slow the machine."""
+    emu.page.evaluate("(() => { EJS_emulator.gameManager.toggleMainLoop(0); return true; })()")
+    try:
+        return Screen(emu)
+    finally:
+        emu.page.evaluate("(() => { EJS_emulator.gameManager.toggleMainLoop(1); return true; })()")
+
+
 def set_buttons(emu, buttons, value):
     """Holds (1) or lets go (0) of several buttons in one step of the page, so
     no frame of the core sees only some of them."""
@@ -261,7 +271,7 @@ class ColvTest(unittest.TestCase):
             emu.hold("down")
             try:
                 def fallen():
-                    screen = Screen(emu)
+                    screen = still_screen(emu)
                     # Something on the bottom row: the piece is down.
                     if screen.rows[16] != "........":
                         return True
