@@ -42,9 +42,15 @@ foreach(case boot_and_pad drop_and_game_over quit_request)
     LABELS "console;emulator" TIMEOUT 1200 RESOURCE_LOCK console-emulator)
 endforeach()
 
-# The page scripts/play --console serves, with the keys it names for the pad.
-add_test(NAME console.colv.play_page
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/console/test_play_page.py
-    --program ${CMAKE_BINARY_DIR}/colv.elf --core ${CMAKE_BINARY_DIR}/console-emulator/core)
-set_tests_properties(console.colv.play_page PROPERTIES
-  LABELS "console;emulator" TIMEOUT 1200 RESOURCE_LOCK console-emulator)
+# The page scripts/play --console serves, with the keys it names for the pad;
+# and the same page in the window it opens on a display.
+foreach(case play_page:PlayPageTest play_window:PlayWindowTest)
+  string(REPLACE ":" ";" case ${case})
+  list(GET case 0 name)
+  list(GET case 1 class)
+  add_test(NAME console.colv.${name}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/console/test_play_page.py
+      --program ${CMAKE_BINARY_DIR}/colv.elf --core ${CMAKE_BINARY_DIR}/console-emulator/core ${class})
+  set_tests_properties(console.colv.${name} PROPERTIES
+    LABELS "console;emulator" TIMEOUT 1200 RESOURCE_LOCK console-emulator)
+endforeach()

@@ -296,9 +296,11 @@ class Page(Session):
 
 
 class Browser:
-    """One headless Chromium with a temporary profile, killed on close."""
+    """One Chromium with a temporary profile, killed on close: headless, or a
+    window on the display for a player (headless=False)."""
 
-    def __init__(self, extra_args=(), width=800, height=600):
+    def __init__(self, extra_args=(), width=800, height=600, headless=True):
+        self.headless = headless
         self.blocked = []
         self._profile = tempfile.mkdtemp(prefix="colv-chromium-")
         # fds 3 and 4 of the browser are its end of the DevTools pipe.
@@ -306,7 +308,7 @@ class Browser:
         ans_r, ans_w = os.pipe()
         args = [
             CHROMIUM,
-            "--headless",
+            *(["--headless"] if headless else []),
             "--remote-debugging-pipe",
             f"--user-data-dir={self._profile}",
             "--no-sandbox",
@@ -360,8 +362,17 @@ class Browser:
         target = self._pipe.send("Target.createTarget", {"url": "about:blank"})["targetId"]
         sid = self._pipe.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         page = Page(self._pipe, sid, self)
+        if not self.headless:
+            # A window shows its start tab too: leave the player only this one.
+            for info in self._pipe.send("Target.getTargets")["targetInfos"]:
+                if info["type"] == "page" and info["targetId"] != target:
+                    self._pipe.send("Target.closeTarget", {"targetId": info["targetId"]})
         page.navigate(url)
         return page
+
+    def running(self):
+        """False once the browser has ended, say because its window was closed."""
+        return self._proc.poll() is None
 
     def log(self):
         """What the browser printed, for a failure message."""

@@ -264,6 +264,38 @@ class ConsoleEmulator:
         return self.page.screenshot(clip_selector="#game canvas")
 
 
+class ServedPage(ConsoleEmulator):
+    """A page some other server serves (the player's, from scripts/console-page)
+    in a browser of our own, with the same boot-fault workaround: the core's log
+    is switched on in this browser only (the page itself stays as it is), so
+    the workaround sees the point at which it pauses the core's workers.
+    headless=False opens it in a window on the display, for a player."""
+
+    def __init__(self, url, program, core_dir, headless=True):
+        super().__init__(program, core_dir)
+        self.url = url
+        self.headless = headless
+
+    def __enter__(self):
+        if self.headless:
+            self.browser = Browser()
+        else:
+            self.browser = Browser(width=1500, height=680, headless=False)
+        try:
+            self.page = self.browser.open("about:blank")
+            self.page.on("Runtime.consoleAPICalled", self._on_console)
+            self._watch_network(self.page)
+            self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": "window.EJS_DEBUG_XX = true;"})
+            self.page.navigate(self.url)
+        except Exception:
+            self.browser.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.browser.close()
+
+
 def record(entry):
     """Appends one boot's figures to the file COLV_CONSOLE_STATS names, if any."""
     path = os.environ.get("COLV_CONSOLE_STATS")

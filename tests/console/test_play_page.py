@@ -1,11 +1,17 @@
 """scripts/console-page, the page scripts/play --console serves: colv.elf boots from this machine alone, and the keys its table names drive the pad.
 
-    test_play_page.py --program build/handheld-psp/colv.elf --core build/handheld-psp/console-emulator/core
+    test_play_page.py --program build/handheld-psp/colv.elf --core build/handheld-psp/console-emulator/core \\
+        [PlayPageTest | PlayWindowTest]
+
+PlayWindowTest plays the page as scripts/play --console opens it on a
+display: the script's own Chromium window on a virtual X display, a click
+and keys through the X server, pixels read back from the window, Ctrl-C.
 """
 
 import argparse
 import os
 import re
+import signal
 import subprocess
 import sys
 import unittest
@@ -13,41 +19,13 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "browser"))
-from cdp import Browser  # noqa: E402
-from emulator import ATTEMPTS, ConsoleEmulator, EmulatorCrash  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from emulator import ATTEMPTS, EmulatorCrash, ServedPage  # noqa: E402
+from harness import VirtualDisplay, wait_until  # noqa: E402
 import test_colv  # noqa: E402
 
 ARGS = None
 SCRIPT = os.path.join(HERE, "..", "..", "scripts", "console-page")
-
-
-class PlayPage(ConsoleEmulator):
-    """The player's page, served by scripts/console-page, in a browser of the test's own.
-
-    The same boot-fault workaround as every emulator test: the core's log is
-    switched on in the test's browser only (the player's page stays as it
-    is), so the harness sees the point at which it pauses the core's workers.
-    """
-
-    def __init__(self, url):
-        super().__init__(ARGS.program, ARGS.core)
-        self.url = url
-
-    def __enter__(self):
-        self.browser = Browser()
-        try:
-            self.page = self.browser.open("about:blank")
-            self.page.on("Runtime.consoleAPICalled", self._on_console)
-            self._watch_network(self.page)
-            self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": "window.EJS_DEBUG_XX = true;"})
-            self.page.navigate(self.url)
-        except Exception:
-            self.browser.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.browser.close()
 
 
 class PlayPageTest(unittest.TestCase):
@@ -61,7 +39,7 @@ class PlayPageTest(unittest.TestCase):
             self.assertTrue(found, f"no address in {line!r}")
             for attempt in range(1, ATTEMPTS + 1):
                 try:
-                    with PlayPage(found.group(1)) as emu:
+                    with ServedPage(found.group(1), ARGS.program, ARGS.core) as emu:
                         emu.boot()
                         self.play(emu)
                     return
@@ -100,6 +78,46 @@ class PlayPageTest(unittest.TestCase):
         # check itself, so no request for another host was even made.
         self.assertEqual(emu.browser.blocked, [], "the page asked the outside for something")
         self.assertEqual(emu.attempted_outside, [], "a request for another host")
+
+
+class PlayWindowTest(unittest.TestCase):
+    # The page's picture of the screen (960 x 544, twice the console's) lies
+    # left of its keys table, below the browser's tab strip and toolbar; the
+    # frontend's menu bar takes its bottom 60 rows when the pointer is over it.
+    GAME = (16, 120, 976, 600)
+
+    def blocks(self, window):
+        """The pixels the piece's boxes light in the window's picture of the screen."""
+        left, top, right, bottom = self.GAME
+        picture = window.capture()
+        return [(x, y) for y in range(top, bottom, 2) for x in range(left, right, 2)
+                if max(picture.pixel(x, y)) > 60]
+
+    def test_window_boots_colv_plays_and_closes(self):
+        with VirtualDisplay(1600, 900) as display:
+            app = display.start([sys.executable, SCRIPT, "--window", "--program", ARGS.program, "--core", ARGS.core])
+            # The emulator's boot, boots again included, under the harness's deadlines.
+            wait_until(lambda: b"Playing:" in app.stdout() or not app.running(), "the emulator playing",
+                       timeout=1200)
+            self.assertIn(b"Playing:", app.stdout(), app.stdout().decode(errors="replace"))
+            window = app.wait_window("Colvane 3D on the console's emulator - Chromium")
+            first = wait_until(lambda: self.blocks(window), "the piece in the window")
+            column = sum(x for x, _ in first) / len(first)
+
+            # As the page asks: a click on the picture gives it the keyboard;
+            # then the right arrow held, as a player holds it, moves the piece.
+            display.run("xdotool", "mousemove", "--window", window.wid, "496", "380", "click", "1")
+            window.keydown("Right")
+            try:
+                wait_until(lambda: (lambda b: b and sum(x for x, _ in b) / len(b) > column + 30)(self.blocks(window)),
+                           "the piece moved right in the window")
+            finally:
+                window.keyup("Right")
+
+            # Ctrl-C in the terminal ends the script and closes the window.
+            app.proc.send_signal(signal.SIGINT)
+            self.assertEqual(app.wait_exit(), 0, app.stderr().decode(errors="replace"))
+            self.assertEqual(app.windows("Colvane 3D on the console's emulator - Chromium"), [])
 
 
 def main():
