@@ -371,7 +371,7 @@ class Browser:
         return page
 
     def running(self):
-        """False once the browser has ended, say because its window was closed."""
+        """False once the browser has ended, say from its own menu."""
         return self._proc.poll() is None
 
     def log(self):

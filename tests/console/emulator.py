@@ -104,15 +104,21 @@ class ConsoleEmulator:
             self.server.stop()
             raise
         try:
-            url = self.server.url + "index.html?program=" + urllib.parse.quote(os.path.basename(self.program))
-            self.page = self.browser.open("about:blank")
-            self.page.on("Runtime.consoleAPICalled", self._on_console)
-            self._watch_network(self.page)
-            self.page.navigate(url)
+            self._load(self.server.url + "index.html?program=" + urllib.parse.quote(os.path.basename(self.program)))
         except Exception:
             self.__exit__(None, None, None)
             raise
         return self
+
+    def _load(self, url, first_script=None):
+        """Opens url in the browser with the log and the network watched from
+        before its first request; first_script runs before the page's own."""
+        self.page = self.browser.open("about:blank")
+        self.page.on("Runtime.consoleAPICalled", self._on_console)
+        self._watch_network(self.page)
+        if first_script:
+            self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": first_script})
+        self.page.navigate(url)
 
     def __exit__(self, *exc):
         try:
@@ -282,11 +288,7 @@ class ServedPage(ConsoleEmulator):
         else:
             self.browser = Browser(width=1500, height=680, headless=False)
         try:
-            self.page = self.browser.open("about:blank")
-            self.page.on("Runtime.consoleAPICalled", self._on_console)
-            self._watch_network(self.page)
-            self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": "window.EJS_DEBUG_XX = true;"})
-            self.page.navigate(self.url)
+            self._load(self.url, first_script="window.EJS_DEBUG_XX = true;")
         except Exception:
             self.browser.close()
             raise
