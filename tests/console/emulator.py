@@ -67,6 +67,25 @@ class EmulatorCrash(Exception):
     """The emulator itself failed (not the program, not a check)."""
 
 
+def check_installed(program, core_dir):
+    """Fails with what to do if the program, the emulator or its unpacked core is missing."""
+    for path in (program, FRONTEND, ASSETS, os.path.join(core_dir, "ppsspp_libretro.wasm")):
+        if not os.path.exists(path):
+            raise FileNotFoundError(f"{path} is missing: run scripts/setup --dev and build the handheld-psp preset")
+
+
+def emulator_files(program, core_dir):
+    """What an emulator page loads besides the page itself, by the address it asks for."""
+    files = {"/program/" + os.path.basename(program): program, "/data/cores/ppsspp-assets.zip": ASSETS}
+    for folder, _, names in os.walk(FRONTEND):
+        for name in names:
+            path = os.path.join(folder, name)
+            files["/data/" + os.path.relpath(path, FRONTEND)] = path
+    for name in os.listdir(core_dir):
+        files["/core/" + name] = os.path.join(core_dir, name)
+    return files
+
+
 class ConsoleEmulator:
     """One browser with one emulator page running one console program."""
 
@@ -82,22 +101,10 @@ class ConsoleEmulator:
         self.timeline = []  # (seconds since start, console text), for failure reports
         self.attempted_outside = []  # non-loopback requests the network saw
         self._lock = threading.Lock()
-        for path in (self.program, FRONTEND, ASSETS, os.path.join(core_dir, "ppsspp_libretro.wasm")):
-            if not os.path.exists(path):
-                raise FileNotFoundError(f"{path} is missing: run scripts/setup --dev and build the handheld-psp preset")
-
-    def _extra(self):
-        extra = {"/program/" + os.path.basename(self.program): self.program, "/data/cores/ppsspp-assets.zip": ASSETS}
-        for folder, _, files in os.walk(FRONTEND):
-            for name in files:
-                path = os.path.join(folder, name)
-                extra["/data/" + os.path.relpath(path, FRONTEND)] = path
-        for name in os.listdir(self.core_dir):
-            extra["/core/" + name] = os.path.join(self.core_dir, name)
-        return extra
+        check_installed(self.program, core_dir)
 
     def __enter__(self):
-        self.server = StaticServer(os.path.join(HERE, "page"), isolated=True, extra=self._extra()).start()
+        self.server = StaticServer(os.path.join(HERE, "page"), isolated=True, extra=emulator_files(self.program, self.core_dir)).start()
         try:
             self.browser = Browser()
         except Exception:
