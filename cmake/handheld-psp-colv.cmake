@@ -10,6 +10,11 @@ colv_console_program(colv
   OBJECTS ${COLV_CONSOLE_SETUP_O} ${COLV_CONSOLE_MAIN_O} $<TARGET_OBJECTS:colv_psp_gl>
   DEPENDS colv-console-objects colv_psp_gl)
 
+# What a console owner copies: build/handheld-psp/EBOOT.PBP.
+colv_console_module_prx(colv)
+colv_console_package(colv-package PROGRAM colv OUTPUT ${CMAKE_BINARY_DIR}/EBOOT.PBP
+  TITLE "Colvane 3D" DISC_VERSION 1.00)
+
 # colv with the console's home button, which the emulator lacks: a thread of
 # the test's own turns start and select held together into the system's quit
 # request. The game's objects are the very ones in colv.elf.
@@ -17,6 +22,9 @@ colv_console_program(colv-home
   OBJECTS ${COLV_CONSOLE_SETUP_O} ${COLV_CONSOLE_MAIN_O} $<TARGET_OBJECTS:colv_psp_gl>
   SOURCES ${CMAKE_SOURCE_DIR}/tests/console/fixture/home_button.cpp
   DEPENDS colv-console-objects colv_psp_gl)
+colv_console_module_prx(colv-home)
+colv_console_package(colv-home-package PROGRAM colv-home OUTPUT ${CMAKE_BINARY_DIR}/colv-home/EBOOT.PBP
+  TITLE "Colvane 3D (home button test)" DISC_VERSION 1.00)
 
 # Nothing in colv.elf the console's processor cannot run.
 add_test(NAME console.colv.instructions

@@ -74,6 +74,60 @@ function(colv_console_program name)
     VERBATIM
     COMMENT "Linking the console program ${name}.elf")
   add_custom_target(${name} ALL DEPENDS ${elf})
+
+  # The same inputs in the same order, one a line: the relocatable module's
+  # link reads them (as ld's @file) and so does the test that links them
+  # again at other addresses.
+  set(inputs $<TARGET_OBJECTS:colv_psp_start> ${ARG_OBJECTS} ${own} $<TARGET_OBJECTS:colv_psp_runtime>)
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.objects CONTENT "$<JOIN:${inputs},\n>\n")
+  set_property(TARGET ${name} PROPERTY COLV_LINK_INPUTS "${inputs}")
+  set_property(TARGET ${name} PROPERTY COLV_LINK_DEPENDS
+    colv_psp_start colv_psp_runtime ${ARG_DEPENDS} $<$<BOOL:${ARG_SOURCES}>:${name}_objects>)
+endfunction()
+
+# colv_console_module_prx(NAME)
+# Links the program NAME again at address 0 with its relocations kept and
+# turns that into NAME.prx, the relocatable module the system's loader places
+# where it likes (make-prx.py says what it refuses). The objects are NAME.elf's own.
+function(colv_console_module_prx name)
+  set(linked ${CMAKE_CURRENT_BINARY_DIR}/${name}.reloc.elf)
+  set(prx ${CMAKE_CURRENT_BINARY_DIR}/${name}.prx)
+  get_property(inputs TARGET ${name} PROPERTY COLV_LINK_INPUTS)
+  get_property(depends TARGET ${name} PROPERTY COLV_LINK_DEPENDS)
+  add_custom_command(
+    OUTPUT ${prx}
+    COMMAND ${CMAKE_LINKER} -EL --defsym=__colv_link_base=0 -T ${COLV_PSP_LDSCRIPT} -z max-page-size=256
+      --emit-relocs -o ${linked} @${CMAKE_CURRENT_BINARY_DIR}/${name}.objects
+    COMMAND Python3::Interpreter ${COLV_PSP_DIR}/make-prx.py ${linked} ${prx}
+    DEPENDS ${depends} ${inputs} ${COLV_PSP_LDSCRIPT} ${COLV_PSP_DIR}/make-prx.py
+      ${CMAKE_CURRENT_BINARY_DIR}/${name}.objects
+    COMMAND_EXPAND_LISTS
+    VERBATIM
+    COMMENT "Linking the relocatable module ${name}.prx")
+  add_custom_target(${name}-prx ALL DEPENDS ${prx})
+endfunction()
+
+# colv_console_package(NAME PROGRAM program OUTPUT path TITLE title DISC_VERSION version)
+# The console's package of PROGRAM's relocatable module: EBOOT.PBP with its
+# PARAM.SFO, the menu's pictures and the module. Only the title, the disc
+# version and the file's place vary; the rest is the game's own (pbp.py).
+set(COLV_DISC_ID CLVN00001 CACHE STRING "The game's own 4-letter, 5-digit id in the package (no commercial game's)")
+set(COLV_PSP_PICTURES ${COLV_PSP_DIR}/package)
+function(colv_console_package name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PROGRAM;OUTPUT;TITLE;DISC_VERSION" "")
+  set(prx ${CMAKE_CURRENT_BINARY_DIR}/${ARG_PROGRAM}.prx)
+  get_filename_component(folder ${ARG_OUTPUT} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${ARG_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND Python3::Interpreter ${COLV_PSP_DIR}/pbp.py pack --out ${ARG_OUTPUT}
+      --title ${ARG_TITLE} --disc-id ${COLV_DISC_ID} --disc-version ${ARG_DISC_VERSION}
+      --icon0 ${COLV_PSP_PICTURES}/ICON0.PNG --pic1 ${COLV_PSP_PICTURES}/PIC1.PNG --module ${prx}
+    DEPENDS ${ARG_PROGRAM}-prx ${prx} ${COLV_PSP_DIR}/pbp.py
+      ${COLV_PSP_PICTURES}/ICON0.PNG ${COLV_PSP_PICTURES}/PIC1.PNG
+    VERBATIM
+    COMMENT "Packing ${ARG_OUTPUT}")
+  add_custom_target(${name} ALL DEPENDS ${ARG_OUTPUT})
 endfunction()
 
 # The object module main and the set-up unit, as the console's link takes them.

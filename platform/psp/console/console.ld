@@ -11,7 +11,7 @@ PHDRS
 SECTIONS
 {
   /* The loader does not relocate an ET_EXEC file: it goes where it is linked. */
-  . = 0x08804000;
+  . = DEFINED(__colv_link_base) ? __colv_link_base : 0x08804000;
   .text : {
     KEEP(*(.text.start))
     *(.text .text.* .gnu.linkonce.t.*)
