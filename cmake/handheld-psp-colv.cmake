@@ -31,19 +31,30 @@ add_test(NAME console.colv.instructions
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/console/check-instructions.sh ${CMAKE_OBJDUMP} ${CMAKE_BINARY_DIR}/colv.elf)
 set_tests_properties(console.colv.instructions PROPERTIES LABELS console)
 
-# colv.elf played in the emulator: one boot a case, never two at once. The
+# The package's tools, the built package read independently, and colv.prx
+# placed at two addresses against the linker's own links there.
+add_test(NAME console.package.tools
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/console/test_package_tools.py
+    --cc ${CMAKE_C_COMPILER} --ld ${CMAKE_LINKER} --package ${CMAKE_BINARY_DIR}/EBOOT.PBP)
+add_test(NAME console.package.relocation
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/console/test_relocation.py
+    --prx ${CMAKE_BINARY_DIR}/colv.prx --objects ${CMAKE_BINARY_DIR}/colv.objects
+    --ld ${CMAKE_LINKER} --script ${COLV_PSP_LDSCRIPT})
+set_tests_properties(console.package.tools console.package.relocation PROPERTIES LABELS "console;package")
+
+# The package played in the emulator: one boot a case, never two at once. The
 # first screen is compared with the desktop's picture of the same board,
 # drawn by a host program of the default preset, which scripts/test builds first.
 set(COLV_DESKTOP_PICTURE ${CMAKE_SOURCE_DIR}/build/default/tests/console-gl/colv-desktop-picture
   CACHE FILEPATH "colv-desktop-picture from a host build")
 foreach(case boot_and_pad drop_and_game_over quit_request)
-  set(program colv)
+  set(package ${CMAKE_BINARY_DIR}/EBOOT.PBP)
   if(case STREQUAL quit_request)
-    set(program colv-home)
+    set(package ${CMAKE_BINARY_DIR}/colv-home/EBOOT.PBP)
   endif()
   add_test(NAME console.colv.${case}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/console/test_colv.py
-      --program ${CMAKE_BINARY_DIR}/${program}.elf --core ${CMAKE_BINARY_DIR}/console-emulator/core
+      --program ${package} --core ${CMAKE_BINARY_DIR}/console-emulator/core
       --desktop-picture ${COLV_DESKTOP_PICTURE}
       ColvTest.test_${case})
   set_tests_properties(console.colv.${case} PROPERTIES
@@ -58,7 +69,7 @@ foreach(case play_page:PlayPageTest play_window:PlayWindowTest)
   list(GET case 1 class)
   add_test(NAME console.colv.${name}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/console/test_play_page.py
-      --program ${CMAKE_BINARY_DIR}/colv.elf --core ${CMAKE_BINARY_DIR}/console-emulator/core ${class})
+      --program ${CMAKE_BINARY_DIR}/EBOOT.PBP --core ${CMAKE_BINARY_DIR}/console-emulator/core ${class})
   set_tests_properties(console.colv.${name} PROPERTIES
     LABELS "console;emulator" TIMEOUT 1200 RESOURCE_LOCK console-emulator)
 endforeach()

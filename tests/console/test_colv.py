@@ -1,6 +1,6 @@
-"""colv.elf, the handheld program, played in the console's emulator: the screen read from the canvas, the pad held as a player holds it.
+"""EBOOT.PBP, the handheld program's package, played in the console's emulator: the screen read from the canvas, the pad held as a player holds it.
 
-Run one case:  test_colv.py --program build/handheld-psp/colv.elf \\
+Run one case:  test_colv.py --program build/handheld-psp/EBOOT.PBP \\
                    --core build/handheld-psp/console-emulator/core \\
                    --desktop-picture build/default/tests/console-gl/colv-desktop-picture \\
                    ColvTest.test_boot_and_pad
@@ -12,6 +12,7 @@ takes a while, so each test makes several checks on one boot.
 
 import argparse
 import os
+import re
 import sys
 import time
 import unittest
@@ -201,9 +202,16 @@ class ColvTest(unittest.TestCase):
             self.assertEqual(inside, 0, f"the console's picture differs from the desktop's inside faces: {samples}")
             self.assertLess(on_edges, edges // 8, "the console's boxes are not where the desktop's are")
 
+            # Booted from the package: the loader names it by the id and
+            # title in its PARAM.SFO and says where it placed the module.
+            log = "\n".join(emu.log())
+            self.assertRegex(log, r"CLVN00001 : Colvane 3D")
+            placed = re.search(r"Module colv: .*", log)
+            self.assertIsNotNone(placed, "no line saying where the module was placed")
+            print(f"the emulator's loader: {placed.group(0)}", flush=True)
+
             # The threads, by name: "update_thread" from the set-up's
             # constructor, then "user_main" for main.
-            log = "\n".join(emu.log())
             update = log.find("sceKernelCreateThread(update_thread, ")
             user_main = log.find("sceKernelCreateThread(user_main, ")
             self.assertGreaterEqual(update, 0, "no update_thread")

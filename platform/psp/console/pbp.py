@@ -162,8 +162,10 @@ def read_pbp(data):
     if offsets[0] != 40:
         raise BadInput(f"PARAM.SFO at byte {offsets[0]}, not right after the 40-byte header")
     for name, start, end in zip(MEMBERS, offsets, ends):
-        if not start <= end <= len(data):
-            raise BadInput(f"{name} at byte {start} ends at byte {end}, outside a file of {len(data)} bytes")
+        if start > len(data):
+            raise BadInput(f"{name} at byte {start}, outside a file of {len(data)} bytes")
+        if start > end:
+            raise BadInput(f"{name} at byte {start} comes after the next member, at byte {end}")
     return [(name, data[start:end]) for name, start, end in zip(MEMBERS, offsets, ends)]
 
 
