@@ -1,6 +1,6 @@
-"""scripts/console-page, the page scripts/play --console serves: colv.elf boots from this machine alone, and the keys its table names drive the pad.
+"""scripts/console-page, the page scripts/play --console serves: the package boots from this machine alone, and the keys its table names drive the pad.
 
-    test_play_page.py --program build/handheld-psp/colv.elf --core build/handheld-psp/console-emulator/core \\
+    test_play_page.py --program build/handheld-psp/EBOOT.PBP --core build/handheld-psp/console-emulator/core \\
         [PlayPageTest | PlayWindowTest]
 
 PlayWindowTest plays the page as scripts/play --console opens it on a
