@@ -4,18 +4,17 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
 find_package(Threads REQUIRED)
 
 # The game in its handheld configuration, compiled against the console's
-# headers (the stand-in's include folder comes first, so <GL/glut.h> is the
-# console kit's) exactly as it would be against the real SDK.
-set(COLV_CONSOLE_INCLUDE ${CMAKE_SOURCE_DIR}/platform/psp/include)
-add_library(colv_host_module_objects OBJECT ${COLV_GAME_SOURCES} ${COLV_FRAME_SOURCES} ${COLV_MAIN_SOURCE})
-target_include_directories(colv_host_module_objects BEFORE PRIVATE ${COLV_CONSOLE_INCLUDE} ${CMAKE_SOURCE_DIR})
-target_compile_definitions(colv_host_module_objects PRIVATE COLV_HANDHELD)
-# Like the console's code, not position-independent: the module record's
-# pointers are then fixed at link time and the record stays read-only.
-set(COLV_HOST_CONSOLE_FLAGS -fno-pie)
-target_compile_options(colv_host_module_objects PRIVATE ${COLV_HOST_CONSOLE_FLAGS})
+# headers as the console builds compile it. Like the console's code, not
+# position-independent: the module record's pointers are then fixed at link
+# time and the record stays read-only.
+set(COLV_HANDHELD_FLAGS -fno-pie)
+include(cmake/console-module.cmake)
+colv_handheld_objects(colv_host_module_objects
+  ${COLV_GAME_SOURCES} ${COLV_FRAME_SOURCES} ${COLV_MAIN_SOURCE})
 
 # The object module main: one relocatable object, and the very one colv links.
+# It is the host stand-in's, for colv alone; the main.o that ships is the
+# console build's (cmake/console-module.cmake).
 set(COLV_HOST_MAIN_O ${CMAKE_BINARY_DIR}/main.o)
 add_custom_command(
   OUTPUT ${COLV_HOST_MAIN_O}
@@ -33,17 +32,14 @@ add_library(colv_psp_host OBJECT
   ${CMAKE_SOURCE_DIR}/platform/psp/host/loadexec.cpp
   ${CMAKE_SOURCE_DIR}/platform/psp/host/startup.cpp
   ${CMAKE_SOURCE_DIR}/platform/psp/host/threadman.cpp)
-target_include_directories(colv_psp_host BEFORE PRIVATE ${COLV_CONSOLE_INCLUDE})
-target_compile_options(colv_psp_host PRIVATE ${COLV_HOST_CONSOLE_FLAGS})
+target_include_directories(colv_psp_host BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/platform/psp/include)
+target_compile_options(colv_psp_host PRIVATE ${COLV_HANDHELD_FLAGS})
 # The one part that speaks GLX, which needs the host's GL headers, never the console kit's.
 add_library(colv_psp_host_glx OBJECT ${CMAKE_SOURCE_DIR}/platform/psp/host/glxwindow.cpp)
-target_compile_options(colv_psp_host_glx PRIVATE ${COLV_HOST_CONSOLE_FLAGS})
+target_compile_options(colv_psp_host_glx PRIVATE ${COLV_HANDHELD_FLAGS})
 
 # The set-up unit, compiled as for the console.
-add_library(colv_host_psp_setup OBJECT ${CMAKE_SOURCE_DIR}/platform/psp/psp-setup.cpp)
-target_include_directories(colv_host_psp_setup BEFORE PRIVATE ${COLV_CONSOLE_INCLUDE})
-target_compile_definitions(colv_host_psp_setup PRIVATE COLV_HANDHELD)
-target_compile_options(colv_host_psp_setup PRIVATE ${COLV_HOST_CONSOLE_FLAGS})
+colv_handheld_objects(colv_host_psp_setup ${CMAKE_SOURCE_DIR}/platform/psp/psp-setup.cpp)
 set(COLV_HOST_LIBRARIES X11::X11 OpenGL::GL OpenGL::GLX OpenGL::GLU Threads::Threads)
 
 # main.o before psp-setup: the static constructors run in link order here,

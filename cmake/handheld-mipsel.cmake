@@ -10,24 +10,14 @@
 # therefore use Debian's own mipsel ABI: same processor family, same
 # endianness, same 32-bit int and pointer, so the same boards and scores must
 # give the same results there as on the host.
-set(COLV_CONSOLE_FLAGS
+set(COLV_HANDHELD_FLAGS
   -march=mips32 -mabi=32 -EL
   -mno-abicalls -fno-pic -G0
   -mhard-float -msingle-float
   -ffunction-sections -fdata-sections)
 
-# The game in its handheld configuration: the stand-in platform headers come
-# before anything else so <GL/glut.h> is the console kit's, never the host's.
-function(colv_console_objects target)
-  add_library(${target} OBJECT ${ARGN})
-  target_include_directories(${target} BEFORE PRIVATE
-    ${CMAKE_SOURCE_DIR}/platform/psp/include ${CMAKE_SOURCE_DIR})
-  target_compile_definitions(${target} PRIVATE COLV_HANDHELD)
-  target_compile_options(${target} PRIVATE ${COLV_CONSOLE_FLAGS})
-endfunction()
-
 include(cmake/console-module.cmake)
-colv_console_module(colv_console_objects)
+colv_console_module()
 
 if(COLV_TESTS)
   # GoogleTest built from Debian's sources with the cross compiler: the host's

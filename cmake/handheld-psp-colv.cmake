@@ -1,6 +1,6 @@
 # The handheld program colv.elf for the console itself: psp-setup.o and main.o as they are, on our own GL kit, start-up code and runtime.
 set(COLV_PSP_GL_DIR ${CMAKE_SOURCE_DIR}/platform/psp/console/gl)
-colv_psp_objects(colv_psp_gl
+colv_handheld_objects(colv_psp_gl
   ${COLV_PSP_GL_DIR}/gl.cpp ${COLV_PSP_GL_DIR}/glu.cpp ${COLV_PSP_GL_DIR}/glut.cpp)
 
 # psp-setup.o before main.o: the start-up code runs the constructors from the

@@ -7,7 +7,7 @@ enable_language(ASM)
 # (one global pointer per module), a single-precision FPU, and nothing from a
 # hosted C library. Its FPU has 32 single registers where MIPS II names only
 # the even ones, so the assembler's warnings about odd registers are noise here.
-set(COLV_PSP_FLAGS
+set(COLV_HANDHELD_FLAGS
   -march=mips2 -mabi=32 -EL
   -mno-abicalls -fno-pic -G0
   -mhard-float -msingle-float -mno-check-zero-division
@@ -18,16 +18,7 @@ set(COLV_PSP_FLAGS
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
 set(COLV_PSP_DIR ${CMAKE_SOURCE_DIR}/platform/psp/console)
 set(COLV_PSP_LDSCRIPT ${COLV_PSP_DIR}/console.ld)
-
-# Objects compiled for the console against the platform headers, in the
-# handheld configuration of the game.
-function(colv_psp_objects target)
-  add_library(${target} OBJECT ${ARGN})
-  target_include_directories(${target} BEFORE PRIVATE
-    ${CMAKE_SOURCE_DIR}/platform/psp/include ${CMAKE_SOURCE_DIR})
-  target_compile_definitions(${target} PRIVATE COLV_HANDHELD)
-  target_compile_options(${target} PRIVATE ${COLV_PSP_FLAGS})
-endfunction()
+include(cmake/console-module.cmake)
 
 # The import stubs, generated from the one table of library, function and NID.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -41,8 +32,8 @@ add_custom_command(
   COMMENT "Generating the console's import stubs")
 
 # The start-up code goes first in every link, the runtime last.
-colv_psp_objects(colv_psp_start ${COLV_PSP_DIR}/start.S ${COLV_PSP_DIR}/start.c ${COLV_PSP_DIR}/exports.c)
-colv_psp_objects(colv_psp_runtime
+colv_handheld_objects(colv_psp_start ${COLV_PSP_DIR}/start.S ${COLV_PSP_DIR}/start.c ${COLV_PSP_DIR}/exports.c)
+colv_handheld_objects(colv_psp_runtime
   ${COLV_PSP_DIR}/runtime.c ${COLV_PSP_DIR}/softfloat.c ${COLV_PSP_IMPORTS})
 # Keeps the compiler from turning memset's and memcpy's own loops into calls of themselves.
 target_compile_options(colv_psp_runtime PRIVATE -fno-tree-loop-distribute-patterns)
@@ -58,7 +49,7 @@ function(colv_console_program name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;OBJECTS;DEPENDS")
   set(own)
   if(ARG_SOURCES)
-    colv_psp_objects(${name}_objects ${ARG_SOURCES})
+    colv_handheld_objects(${name}_objects ${ARG_SOURCES})
     set(own $<TARGET_OBJECTS:${name}_objects>)
   endif()
   set(elf ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)

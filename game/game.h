@@ -26,6 +26,8 @@ struct gameblock : block {
     void randcolor();
 };
 
+// The globals keep their short names: they are main.o's exported symbols, which
+// the module-record test checks by name.
 extern block tiles[17][8];  // [row][column], row 0 at the top
 extern gameblock gblock[3]; // 0 top, 1 middle, 2 bottom
 extern int score;

@@ -499,11 +499,11 @@ TEST_F(KitTest, AFullBoardFitsInOneFrameAndAnOverfullOneDropsDrawsSafely)
 TEST_F(KitTest, TheGamesFirstFrameDrawsThreeBoxesWithTheirFaceColours)
 {
     setupasgame();
-    const boardtext::Board board = {
-        "...r....", "...g....", "...y....", "........", "........", "........",
-        "........", "........", "........", "........", "........", "........",
-        "........", "........", "........", "........", "........",
-    };
+    const boardtext::Board board = boardtext::from<0>({
+        "...r....",
+        "...g....",
+        "...y....",
+    });
     ASSERT_EQ(boardtext::setboard(board), "");
     rquad = r_quad = 0.0f;
     drawscene();

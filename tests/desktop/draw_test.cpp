@@ -324,25 +324,12 @@ TEST_F(Draw, CellStepsWalkEightColumnsThenDropARow)
 
 TEST_F(Draw, DrawingChangesNoGameState)
 {
-    fixture::setboard({
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
+    fixture::setboard(fixture::bottom({
         "RRR.....",
         "G.G.....",
         "BBYB....",
         "WWGWYYY.",
-    });
+    }));
     fixture::setpiece(RED, RED, RED, 3, 0);
     score = 17;
     rquad = 1.5f;

@@ -112,25 +112,7 @@ void primeclock(time_t now)
 TEST_F(View, RenderStepsTheClockThenTheBoardThenDraws)
 {
     primeclock(2000000);
-    fixture::setboard({
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "....RR..",
-    });
+    fixture::setboard(fixture::bottom({"....RR.."}));
     fixture::setpiece(GREEN, BLUE, RED, 3, 14);
     render();
     ASSERT_EQ(gblock[2].y, 16) << "no gravity step within the same second";
@@ -163,25 +145,7 @@ TEST_F(View, RenderStepsTheClockThenTheBoardThenDraws)
 TEST_F(View, RenderWithinOneSecondOnlyResolvesTheBoard)
 {
     primeclock(3000000);
-    fixture::setboard({
-        "........",
-        "........",
-        "G.......",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-    });
+    fixture::setboard(fixture::from<2>({"G......."}));
     fixture::setpiece(RED, GREEN, BLUE, 5, 4);
     for (int n = 0; n < 6; n++)
         render();

@@ -1,4 +1,4 @@
-// Boards drawn as 17 strings of 8 letters, for setting up the game state and comparing it.
+// Boards drawn as rows of 8 letters, for setting up the game state and comparing it.
 #pragma once
 
 #include "game/game.h"
@@ -13,6 +13,10 @@ namespace fixture {
 
 // The letters are boardtext's: '.' W R G B Y, lower case for the piece.
 using boardtext::Board;
+// Only the rows that matter: from<first>({rows}), bottom({rows}) and the empty board.
+using boardtext::bottom;
+using boardtext::empty;
+using boardtext::from;
 
 // The drawing colour every block of that colour must carry.
 using boardtext::cell;

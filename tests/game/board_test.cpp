@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -261,25 +262,7 @@ TEST_F(Board, CopyblockCopiesTheColourAndNothingElse)
     tiles[4][2] = fixture::cell(WHITE);
     tiles[4][3] = fixture::cell(BLUE);
     tiles[4][2].copyblock(&from);
-    EXPECT_EQ(fixture::drawntiles(), fixture::text({
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "..GB....",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                     }));
+    EXPECT_EQ(fixture::drawntiles(), fixture::text(fixture::from<4>({"..GB...."})));
 }
 
 TEST_F(Board, ClearboardEmptiesEveryCellAndTouchesNothingElse)
@@ -312,25 +295,7 @@ TEST_F(Board, ClearboardEmptiesEveryCellAndTouchesNothingElse)
 
     clearboard();
 
-    EXPECT_EQ(fixture::drawntiles(), fixture::text({
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                         "........",
-                                     }));
+    EXPECT_EQ(fixture::drawntiles(), fixture::text(fixture::empty));
     EXPECT_EQ(fixture::piececolours(), "YWY");
     for (int k = 0; k < 3; k++) {
         EXPECT_EQ(gblock[k].x, 6);
@@ -341,4 +306,46 @@ TEST_F(Board, ClearboardEmptiesEveryCellAndTouchesNothingElse)
     EXPECT_EQ(r_quad, -7.0f);
     EXPECT_EQ(i, 17);
     EXPECT_EQ(z, 8);
+}
+
+// The short boards the rules' tests are written in: a row off by one would
+// make every case test another board than the one it shows.
+TEST(BoardText, ShortBoardsPutTheirRowsWhereTheySayAndRefuseTooMany)
+{
+    const char* const r = "R.......";
+    const char* const g = "G.......";
+    struct Case {
+        const char* name;
+        fixture::Board board;
+        std::vector<std::pair<int, const char*>> filled; // every other row must be empty
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the empty board", fixture::empty, {}, false},
+        {"bottom of nothing", fixture::bottom({}), {}, false},
+        {"from the top row", fixture::from<0>({r}), {{0, r}}, false},
+        {"from row 3", fixture::from<3>({r, g}), {{3, r}, {4, g}}, false},
+        {"from row 15 to the bottom", fixture::from<15>({r, g}), {{15, r}, {16, g}}, false},
+        {"the bottom rows", fixture::bottom({r, g}), {{15, r}, {16, g}}, false},
+        {"from row 16, one row past the bottom", fixture::from<16>({r, g}), {}, true},
+        {"eighteen bottom rows",
+         fixture::bottom({r, r, r, r, r, r, r, r, r, r, r, r, r, r, r, r, r, r}),
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused) {
+            EXPECT_NE(boardtext::setboard(c.board), "");
+            continue;
+        }
+        std::vector<std::string> want(17, "........");
+        for (const auto& [row, text] : c.filled)
+            want[static_cast<size_t>(row)] = text;
+        for (int row = 0; row < 17; row++) {
+            ASSERT_NE(c.board[static_cast<size_t>(row)], nullptr) << "row " << row;
+            EXPECT_EQ(c.board[static_cast<size_t>(row)], want[static_cast<size_t>(row)])
+                << "row " << row;
+        }
+    }
 }

@@ -137,25 +137,12 @@ TEST(HandheldFrame, ThePadPollComesBeforeGravityAndTheDrawing)
             break;
     }
 
-    fixture::setboard({
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
+    fixture::setboard(fixture::bottom({
         "...r....",
         "...g....",
         "...b....",
         "...W....",
-    });
+    }));
     fake::setrand({4, 4, 4}); // a new piece would be gray
     const time_t next = fake::newsecond();
     held = PSP_CTRL_RIGHT;
@@ -169,25 +156,11 @@ TEST(HandheldFrame, ThePadPollComesBeforeGravityAndTheDrawing)
     render();
     held = 0;
 
-    EXPECT_EQ(fixture::drawn(), fixture::text({
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
+    EXPECT_EQ(fixture::drawn(), fixture::text(fixture::bottom({
                                     "....r...",
                                     "....g...",
                                     "...Wb...",
-                                }));
+                                })));
     const auto names = glrec::names();
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "sceCtrlReadBufferPositive");

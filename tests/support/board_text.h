@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace boardtext {
@@ -18,6 +20,36 @@ namespace boardtext {
 // Lower-case letters are the falling piece, not board cells: three in one
 // column and consecutive rows, top block first.
 using Board = std::array<const char*, 17>;
+
+// Only the rows that matter, every other row empty: from<first>({rows}) puts
+// them from that row down, so a case says where they stand, and bottom({rows})
+// at the bottom of the well. Rows that run past the bottom give a board that
+// setboard and text refuse, rather than one that silently lost a row.
+constexpr Board placed(int first, std::initializer_list<const char*> rows)
+{
+    Board out{};
+    if (first < 0 || first + static_cast<int>(rows.size()) > 17)
+        return out;
+    for (const char*& row : out)
+        row = "........";
+    std::size_t at = static_cast<std::size_t>(first);
+    for (const char* row : rows)
+        out[at++] = row;
+    return out;
+}
+
+template <int first> constexpr Board from(std::initializer_list<const char*> rows)
+{
+    static_assert(first >= 0 && first < 17, "the well's rows are 0 to 16");
+    return placed(first, rows);
+}
+
+constexpr Board bottom(std::initializer_list<const char*> rows)
+{
+    return placed(17 - static_cast<int>(rows.size()), rows);
+}
+
+inline constexpr Board empty = placed(0, {});
 
 struct Colour {
     COLOR color;

@@ -13,25 +13,12 @@ namespace inputscene {
 inline void setscene()
 {
     fixture::resetgame();
-    fixture::setboard({
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
+    fixture::setboard(fixture::bottom({
         "..W.....",
         "..R.....",
         "..Y..B..",
         "GBRWGBR.",
-    });
+    }));
     fixture::setpiece(RED, GREEN, BLUE, 3, 5);
     score = 40;
     rquad = 10.0f;
