@@ -122,8 +122,7 @@ function(colv_console_package name)
 endfunction()
 
 # The object module main and the set-up unit, as the console's link takes them.
-include(cmake/console-module.cmake)
-colv_console_module(colv_psp_objects)
+colv_console_module()
 
 if(COLV_TESTS)
   add_subdirectory(tests/console)
