@@ -28,8 +28,9 @@ set_property(TARGET colv-web APPEND PROPERTY LINK_DEPENDS ${COLV_WEB_DIR}/glut.j
 set_target_properties(colv-web PROPERTIES
   CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${COLV_WEB_DIR}/index.html ${CMAKE_BINARY_DIR}/index.html
-  DEPENDS ${COLV_WEB_DIR}/index.html)
-add_custom_target(colv-web-page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)
-add_dependencies(colv-web colv-web-page)
+# The page shows the version in small print.
+configure_file(${COLV_WEB_DIR}/index.html ${CMAKE_BINARY_DIR}/index.html @ONLY)
+
+# What a web host gets (scripts/release zips it): the page and what it loads.
+install(FILES ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/index.js ${CMAKE_BINARY_DIR}/index.wasm
+        DESTINATION .)

@@ -1,0 +1,237 @@
+"""Checks that every file we hand out carries the project's version, in the form its reader expects.
+
+    check_versions.py VERSION FILE...
+
+VERSION is the CMake project version. Each FILE is judged by its name:
+
+    colvane3d_V_ARCH.deb      the package's Version; inside, the changelog's
+                              latest entry and the software-centre release
+                              (version, and the date of the changelog entry)
+    colvane3d-V-web.zip       index.html's small print; the manifest's version, once the page has one
+    colvane3d-V-console.zip   EBOOT.PBP's DISC_VERSION (x.yy); README.txt's title
+    index.html, *.metainfo.xml, changelog, EBOOT.PBP
+                              the same checks on a build's own files
+
+Prints one line per file checked; exits 1 naming every disagreement.
+"""
+
+import email.utils
+import gzip
+import json
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import zipfile
+from html.parser import HTMLParser
+
+
+def disc_version(version):
+    """The console package's x.yy form: 1.0 is 1.00, 1.2 is 1.02."""
+    major, minor = version.split(".")
+    return f"{int(major)}.{int(minor):02d}"
+
+
+def changelog_entries(text):
+    """(version, YYYY-MM-DD) of each entry of a Debian changelog, latest first."""
+    entries, version = [], None
+    for line in text.splitlines():
+        head = re.match(r"^[a-z0-9.+-]+ \(([^)]+)\)", line)
+        if head:
+            version = head.group(1)
+        trailer = re.match(r"^ -- .+?  (.+)$", line)
+        if trailer and version:
+            when = email.utils.parsedate_to_datetime(trailer.group(1))
+            entries.append((version, when.strftime("%Y-%m-%d")))
+            version = None
+    return entries
+
+
+def check_changelog(text, version):
+    entries = changelog_entries(text)
+    if not entries:
+        return ["the changelog has no complete entry"]
+    if entries[0][0] != version:
+        return [f"the changelog's latest entry is {entries[0][0]}, not {version}"]
+    return []
+
+
+def check_metainfo(xml, version, changelog):
+    """The <releases> entry: this version, dated as the changelog dates it."""
+    releases = re.findall(r'<release\s+version="([^"]*)"\s+date="([^"]*)"', xml)
+    if not releases:
+        return ["the software-centre description has no <release version=... date=...>"]
+    wrong = []
+    shown, date = releases[0]
+    if shown != version:
+        wrong.append(f"the software-centre description's latest release is {shown!r}, not {version}")
+    dated = dict(changelog_entries(changelog))
+    if dated.get(version) != date:
+        wrong.append(f"the software-centre release is dated {date!r}, the changelog dates {version} {dated.get(version)!r}")
+    return wrong
+
+
+class _SmallPrint(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.depth, self.text = 0, None
+
+    def handle_starttag(self, tag, attrs):
+        if self.depth:
+            self.depth += 1
+        elif ("id", "version") in attrs:
+            self.depth, self.text = 1, ""
+
+    def handle_endtag(self, tag):
+        if self.depth:
+            self.depth -= 1
+
+    def handle_data(self, data):
+        if self.depth:
+            self.text += data
+
+
+def check_page(html, version):
+    parser = _SmallPrint()
+    parser.feed(html)
+    if parser.text is None:
+        return ['the page has no element with id="version"']
+    if not re.search(rf"\bversion {re.escape(version)}$", parser.text.strip()):
+        return [f"the page's small print says {parser.text.strip()!r}, not 'version {version}'"]
+    return []
+
+
+def check_manifest(text, version):
+    shown = json.loads(text).get("version")
+    return [] if shown == version else [f"the web manifest's version is {shown!r}, not {version}"]
+
+
+def sfo_fields(pbp):
+    """PARAM.SFO's keys and values from an EBOOT.PBP, every offset checked against the buffer."""
+    if len(pbp) < 40 or pbp[:4] != b"\0PBP":
+        raise ValueError("not an EBOOT.PBP (no \\0PBP header)")
+    offsets = struct.unpack_from("<8I", pbp, 8)
+    start, end = offsets[0], offsets[1]
+    if not 40 <= start <= end <= len(pbp):
+        raise ValueError("PARAM.SFO lies outside the file")
+    sfo = pbp[start:end]
+    if len(sfo) < 20 or sfo[:4] != b"\0PSF":
+        raise ValueError("PARAM.SFO has no \\0PSF header")
+    keys_at, data_at, count = struct.unpack_from("<3I", sfo, 8)
+    if 20 + 16 * count > len(sfo):
+        raise ValueError("PARAM.SFO's index runs past its end")
+    fields = {}
+    for i in range(count):
+        key_off, fmt, length, _, data_off = struct.unpack_from("<HHIII", sfo, 20 + 16 * i)
+        key_start, value_start = keys_at + key_off, data_at + data_off
+        key_end = sfo.find(b"\0", key_start)
+        if key_start >= len(sfo) or key_end < 0 or value_start + length > len(sfo):
+            raise ValueError(f"PARAM.SFO entry {i} points outside it")
+        value = sfo[value_start:value_start + length]
+        key = sfo[key_start:key_end].decode("ascii", "replace")
+        fields[key] = struct.unpack("<I", value)[0] if fmt == 0x0404 and length == 4 else value.rstrip(b"\0").decode()
+    return fields
+
+
+def check_eboot(pbp, version):
+    try:
+        shown = sfo_fields(pbp).get("DISC_VERSION")
+    except ValueError as e:
+        return [f"EBOOT.PBP: {e}"]
+    want = disc_version(version)
+    return [] if shown == want else [f"EBOOT.PBP's DISC_VERSION is {shown!r}, not {want!r}"]
+
+
+def check_deb(path, version):
+    def field(name):
+        return subprocess.run(["dpkg-deb", "--field", path, name], capture_output=True, text=True,
+                              check=True).stdout.strip()
+
+    wrong = []
+    if field("Version") != version:
+        wrong.append(f"the package's Version is {field('Version')!r}, not {version}")
+    with tempfile.TemporaryDirectory(prefix="colv-versions-") as root:
+        subprocess.run(["dpkg-deb", "--extract", path, root], check=True)
+        with gzip.open(os.path.join(root, "usr/share/doc/colvane3d/changelog.gz"), "rt") as f:
+            changelog = f.read()
+        with open(os.path.join(root, "usr/share/metainfo/org.colvane.colvane3d.metainfo.xml")) as f:
+            metainfo = f.read()
+    return wrong + check_changelog(changelog, version) + check_metainfo(metainfo, version, changelog)
+
+
+def check_web_zip(path, version):
+    with zipfile.ZipFile(path) as z:
+        names = z.namelist()
+        if "index.html" not in names:
+            return ["the web zip has no index.html at its top"]
+        wrong = check_page(z.read("index.html").decode(), version)
+        for name in names:
+            if name.endswith((".webmanifest", "manifest.json")):
+                wrong += check_manifest(z.read(name).decode(), version)
+    return wrong
+
+
+def check_console_zip(path, version):
+    eboot = "PSP/GAME/COLVANE3D/EBOOT.PBP"
+    with zipfile.ZipFile(path) as z:
+        names = z.namelist()
+        if eboot not in names:
+            return [f"the console zip has no {eboot}"]
+        wrong = check_eboot(z.read(eboot), version)
+        readme = z.read("README.txt").decode() if "README.txt" in names else ""
+        if not readme.startswith(f"Colvane 3D {version} "):
+            wrong.append(f"the console zip's README.txt does not begin with 'Colvane 3D {version}'")
+    return wrong
+
+
+def check_file(path, version, changelog):
+    name = os.path.basename(path)
+    read = lambda: open(path, encoding="utf-8").read()  # noqa: E731
+    if name.endswith(".deb"):
+        wrong = check_deb(path, version)
+        if not re.fullmatch(rf"colvane3d_{re.escape(version)}_[a-z0-9]+\.deb", name):
+            wrong.append(f"{name} is not named colvane3d_{version}_ARCH.deb")
+        return wrong
+    if name.endswith("-web.zip"):
+        wrong = check_web_zip(path, version)
+        return wrong + ([] if name == f"colvane3d-{version}-web.zip" else [f"{name} does not name version {version}"])
+    if name.endswith("-console.zip"):
+        wrong = check_console_zip(path, version)
+        return wrong + ([] if name == f"colvane3d-{version}-console.zip" else [f"{name} does not name version {version}"])
+    if name == "index.html":
+        return check_page(read(), version)
+    if name.endswith(".metainfo.xml"):
+        if changelog is None:
+            return ["a metainfo file needs the changelog among the files, for its date"]
+        return check_metainfo(read(), version, changelog)
+    if name == "changelog":
+        return check_changelog(read(), version)
+    if name == "EBOOT.PBP":
+        with open(path, "rb") as f:
+            return check_eboot(f.read(), version)
+    if name.endswith((".webmanifest", "manifest.json")):
+        return check_manifest(read(), version)
+    return [f"{name}: not a file whose version this check knows how to read"]
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    version, paths = argv[1], argv[2:]
+    changelog = next((open(p).read() for p in paths if os.path.basename(p) == "changelog"), None)
+    failed = False
+    for path in paths:
+        wrong = check_file(path, version, changelog)
+        for w in wrong:
+            print(f"FAIL {os.path.basename(path)}: {w}", file=sys.stderr)
+        if not wrong:
+            print(f"{os.path.basename(path)}: version {version}")
+        failed |= bool(wrong)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,125 @@
+"""The version check against files where one version disagrees: each must be caught and named."""
+
+import io
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHECK = os.path.join(HERE, "check_versions.py")
+
+CHANGELOG = """colvane3d ({v}) unstable; urgency=medium
+
+  * A release.
+
+ -- Someone <someone@colvane.example>  {date}
+"""
+METAINFO = '<component><releases>\n<release version="{v}" date="{d}"/>\n</releases></component>\n'
+PAGE = '<html><body><p>keys</p><p id="version"><small>Colvane 3D version {v}</small></p></body></html>\n'
+
+
+def eboot(disc_version, cut=None):
+    """A console package with a PARAM.SFO of two keys, as the console's format lays it out."""
+    keys = b"DISC_VERSION\0TITLE\0"
+    keys += b"\0" * (-len(keys) % 4)
+    values = [disc_version.encode() + b"\0", b"Colvane 3D\0"]
+    sizes = [8, 128]
+    index, data, at = b"", b"", 0
+    for key_off, value, size in zip((0, 13), values, sizes):
+        index += struct.pack("<HHIII", key_off, 0x0204, len(value), size, at)
+        data += value.ljust(size, b"\0")
+        at += size
+    keys_at = 20 + len(index)
+    sfo = b"\0PSF" + struct.pack("<4I", 0x101, keys_at, keys_at + len(keys), 2) + index + keys + data
+    head = 40
+    offsets = [head] + [head + len(sfo)] * 7
+    pbp = b"\0PBP" + struct.pack("<I8I", 0x10000, *offsets) + sfo
+    return pbp[:cut] if cut else pbp
+
+
+def zipped(members):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        for name, data in members.items():
+            z.writestr(name, data)
+    return out.getvalue()
+
+
+DATE = "Sun, 13 Dec 2026 12:00:00 +0000"
+GOOD = {
+    "changelog": CHANGELOG.format(v="1.0", date=DATE),
+    "org.colvane.colvane3d.metainfo.xml": METAINFO.format(v="1.0", d="2026-12-13"),
+    "index.html": PAGE.format(v="1.0"),
+    "manifest.webmanifest": json.dumps({"name": "Colvane 3D", "version": "1.0"}),
+    "EBOOT.PBP": eboot("1.00"),
+    "colvane3d-1.0-web.zip": zipped({"index.html": PAGE.format(v="1.0"), "index.js": ""}),
+    "colvane3d-1.0-console.zip": zipped(
+        {"PSP/GAME/COLVANE3D/EBOOT.PBP": eboot("1.00"), "README.txt": "Colvane 3D 1.0 for the handheld console\n"}
+    ),
+}
+
+# One file changed from GOOD, and what the check must say about it.
+CASES = [
+    ("changelog", CHANGELOG.format(v="1.1", date=DATE) + "\n" + CHANGELOG.format(v="1.0", date=DATE),
+     "latest entry is 1.1"),
+    ("org.colvane.colvane3d.metainfo.xml", METAINFO.format(v="0.9", d="2026-12-13"), "latest release is '0.9'"),
+    ("org.colvane.colvane3d.metainfo.xml", METAINFO.format(v="1.0", d="2026-12-12"), "dated '2026-12-12'"),
+    ("org.colvane.colvane3d.metainfo.xml", "<component/>", "no <release"),
+    ("index.html", PAGE.format(v="1.0.1"), "'Colvane 3D version 1.0.1'"),
+    ("index.html", "<p>Colvane 3D version 1.0</p>", 'no element with id="version"'),
+    ("manifest.webmanifest", json.dumps({"version": "0.9"}), "manifest's version is '0.9'"),
+    ("manifest.webmanifest", json.dumps({"name": "Colvane 3D"}), "manifest's version is None"),
+    ("EBOOT.PBP", eboot("1.0"), "DISC_VERSION is '1.0', not '1.00'"),
+    ("EBOOT.PBP", eboot("1.00", cut=60), "outside"),
+    ("EBOOT.PBP", b"\0PBX" + bytes(60), "no \\0PBP header"),
+    ("colvane3d-1.0-web.zip", zipped({"index.html": PAGE.format(v="0.9")}), "'Colvane 3D version 0.9'"),
+    ("colvane3d-1.0-web.zip", zipped({"site/index.html": PAGE.format(v="1.0")}), "no index.html at its top"),
+    ("colvane3d-1.0-web.zip", zipped({"index.html": PAGE.format(v="1.0"), "app.webmanifest": "{}"}),
+     "manifest's version is None"),
+    ("colvane3d-1.0-console.zip", zipped({"PSP/GAME/COLVANE3D/EBOOT.PBP": eboot("1.01"), "README.txt": "Colvane 3D 1.0 "}),
+     "DISC_VERSION is '1.01'"),
+    ("colvane3d-1.0-console.zip", zipped({"EBOOT.PBP": eboot("1.00")}), "no PSP/GAME/COLVANE3D/EBOOT.PBP"),
+    ("colvane3d-1.0-console.zip", zipped({"PSP/GAME/COLVANE3D/EBOOT.PBP": eboot("1.00"), "README.txt": "Colvane 3D 0.9 "}),
+     "README.txt does not begin"),
+]
+
+
+def check(version, files):
+    with tempfile.TemporaryDirectory(prefix="colv-versions-test-") as d:
+        paths = []
+        for name, content in files.items():
+            path = os.path.join(d, name)
+            with open(path, "wb") as f:
+                f.write(content.encode() if isinstance(content, str) else content)
+            paths.append(path)
+        done = subprocess.run([sys.executable, CHECK, version, *paths], capture_output=True, text=True)
+    return done.returncode, done.stderr
+
+
+class CheckVersionsTest(unittest.TestCase):
+    def test_agreeing_files_pass(self):
+        status, said = check("1.0", GOOD)
+        self.assertEqual((status, said), (0, ""))
+
+    def test_each_disagreement_is_named(self):
+        for name, content, message in CASES:
+            with self.subTest(file=name, message=message):
+                status, said = check("1.0", dict(GOOD, **{name: content}))
+                self.assertEqual(status, 1, said)
+                self.assertIn(message, said)
+                # Only the changed file is blamed.
+                self.assertEqual({line.split(":")[0] for line in said.splitlines()}, {f"FAIL {name}"}, said)
+
+    def test_a_bumped_version_fails_every_file_that_still_says_the_old_one(self):
+        status, said = check("1.1", GOOD)
+        self.assertEqual(status, 1)
+        self.assertEqual({line.split(":")[0] for line in said.splitlines()}, {f"FAIL {n}" for n in GOOD})
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,94 @@
+"""Builds the release of HEAD twice, in two clones at different paths and times, and compares the bytes.
+
+    test_reproducible.py SOURCE_DIR VERSION
+
+Then checks the first release as its users would: sha256sum -c over
+SHA256SUMS, the Debian package as tests/package judges one (fields, files,
+hardening, lintian clean), the web zip's files, the console zip's layout.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "package"))
+
+import test_deb  # noqa: E402
+
+# The console build does not make EBOOT.PBP yet: scripts/release says so and
+# ends with status 3 after writing the rest. True once the handheld-psp build
+# makes the package; then the console zip is required like the others.
+CONSOLE_PACKAGE = False
+INCOMPLETE = 3
+WEB_FILES = {"index.html", "index.js", "index.wasm"}
+
+
+def run(argv, **kw):
+    done = subprocess.run(argv, capture_output=True, text=True, **kw)
+    assert done.returncode == 0, f"{' '.join(argv)} failed ({done.returncode}):\n{done.stdout}{done.stderr}"
+    return done.stdout
+
+
+def release(source, head, where, umask, tz):
+    """Clones the source at HEAD into `where` and runs scripts/release there; returns its dist/."""
+    # Different default permissions (of the checkout too) and time zone from
+    # the other run, as another packager's machine would have.
+    mask = lambda: os.umask(umask)  # noqa: E731
+    run(["git", "clone", "--quiet", "--no-checkout", source, where], preexec_fn=mask)
+    run(["git", "-C", where, "checkout", "--quiet", "--detach", head], preexec_fn=mask)
+    done = subprocess.run(["scripts/release"], cwd=where, capture_output=True, text=True,
+                          env=dict(os.environ, TZ=tz), preexec_fn=mask)
+    said = done.stdout + done.stderr
+    if CONSOLE_PACKAGE:
+        assert done.returncode == 0, f"scripts/release in {where} failed ({done.returncode}):\n{said}"
+    else:
+        assert done.returncode == INCOMPLETE and "MISSING colvane3d-" in said, (
+            f"scripts/release in {where} ended {done.returncode}, not {INCOMPLETE} naming the console package:\n{said}")
+    for name in sorted(os.listdir(os.path.join(where, "dist"))):
+        assert f"dist/{name}" in said, f"scripts/release did not print dist/{name}:\n{said}"
+    print(said[said.index("=== dist/"):].rstrip())
+    return os.path.join(where, "dist")
+
+
+def sums(dist):
+    with open(os.path.join(dist, "SHA256SUMS")) as f:
+        return f.read()
+
+
+def main():
+    source, version = sys.argv[1:3]
+    head = run(["git", "-C", source, "rev-parse", "HEAD"]).strip()
+    with tempfile.TemporaryDirectory(prefix="colv-release-") as first, \
+            tempfile.TemporaryDirectory(prefix="colv-release-other-") as second:
+        one = release(source, head, os.path.join(first, "colvane3d"), 0o022, "UTC")
+        two = release(source, head, os.path.join(second, "a", "deeper", "clone"), 0o077, "Pacific/Auckland")
+
+        names = sorted(line.split()[1] for line in sums(one).splitlines())
+        want = [f"colvane3d-{version}-web.zip", f"colvane3d_{version}_amd64.deb"]
+        if CONSOLE_PACKAGE:
+            want = sorted(want + [f"colvane3d-{version}-console.zip"])
+        assert names == want, f"SHA256SUMS lists {names}, not {want}"
+
+        if sums(one) != sums(two):
+            differ = sorted(set(sums(one).splitlines()) ^ set(sums(two).splitlines()))
+            raise AssertionError("two releases of one commit differ:\n" + "\n".join(differ))
+        print(f"two releases of {head[:12]} give the same SHA256SUMS:\n{sums(one).rstrip()}")
+
+        print(run(["sha256sum", "-c", "SHA256SUMS"], cwd=one).rstrip())
+
+        test_deb.check_package(os.path.join(one, f"colvane3d_{version}_amd64.deb"))
+
+        with zipfile.ZipFile(os.path.join(one, f"colvane3d-{version}-web.zip")) as z:
+            assert set(z.namelist()) >= WEB_FILES, f"the web zip holds {z.namelist()}"
+        if CONSOLE_PACKAGE:
+            with zipfile.ZipFile(os.path.join(one, f"colvane3d-{version}-console.zip")) as z:
+                assert sorted(z.namelist()) == ["PSP/GAME/COLVANE3D/EBOOT.PBP", "README.txt"], z.namelist()
+    print("the release is reproducible and checks out")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
