@@ -13,7 +13,7 @@ colv_console_program(colv
 # What a console owner copies: build/handheld-psp/EBOOT.PBP.
 colv_console_module_prx(colv)
 colv_console_package(colv-package PROGRAM colv OUTPUT ${CMAKE_BINARY_DIR}/EBOOT.PBP
-  TITLE "Colvane 3D" DISC_VERSION 1.00)
+  TITLE "Colvane 3D" DISC_VERSION ${COLV_DISC_VERSION})
 
 # colv with the console's home button, which the emulator lacks: a thread of
 # the test's own turns start and select held together into the system's quit
@@ -24,7 +24,7 @@ colv_console_program(colv-home
   DEPENDS colv-console-objects colv_psp_gl)
 colv_console_module_prx(colv-home)
 colv_console_package(colv-home-package PROGRAM colv-home OUTPUT ${CMAKE_BINARY_DIR}/colv-home/EBOOT.PBP
-  TITLE "Colvane 3D (home button test)" DISC_VERSION 1.00)
+  TITLE "Colvane 3D (home button test)" DISC_VERSION ${COLV_DISC_VERSION})
 
 # Nothing in colv.elf the console's processor cannot run.
 add_test(NAME console.colv.instructions
@@ -73,3 +73,8 @@ foreach(case play_page:PlayPageTest play_window:PlayWindowTest)
   set_tests_properties(console.colv.${name} PROPERTIES
     LABELS "console;emulator" TIMEOUT 1200 RESOURCE_LOCK console-emulator)
 endforeach()
+
+# The package states the project's version.
+add_test(NAME console.package.version
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/release/check_versions.py ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/EBOOT.PBP)
+set_tests_properties(console.package.version PROPERTIES LABELS "console;package")

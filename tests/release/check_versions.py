@@ -20,7 +20,6 @@ import gzip
 import json
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
@@ -108,38 +107,16 @@ def check_manifest(text, version):
     return [] if shown == version else [f"the web manifest's version is {shown!r}, not {version}"]
 
 
-def sfo_fields(pbp):
-    """PARAM.SFO's keys and values from an EBOOT.PBP, every offset checked against the buffer."""
-    if len(pbp) < 40 or pbp[:4] != b"\0PBP":
-        raise ValueError("not an EBOOT.PBP (no \\0PBP header)")
-    offsets = struct.unpack_from("<8I", pbp, 8)
-    start, end = offsets[0], offsets[1]
-    if not 40 <= start <= end <= len(pbp):
-        raise ValueError("PARAM.SFO lies outside the file")
-    sfo = pbp[start:end]
-    if len(sfo) < 20 or sfo[:4] != b"\0PSF":
-        raise ValueError("PARAM.SFO has no \\0PSF header")
-    keys_at, data_at, count = struct.unpack_from("<3I", sfo, 8)
-    if 20 + 16 * count > len(sfo):
-        raise ValueError("PARAM.SFO's index runs past its end")
-    fields = {}
-    for i in range(count):
-        key_off, fmt, length, _, data_off = struct.unpack_from("<HHIII", sfo, 20 + 16 * i)
-        key_start, value_start = keys_at + key_off, data_at + data_off
-        key_end = sfo.find(b"\0", key_start)
-        if key_start >= len(sfo) or key_end < 0 or value_start + length > len(sfo):
-            raise ValueError(f"PARAM.SFO entry {i} points outside it")
-        value = sfo[value_start:value_start + length]
-        key = sfo[key_start:key_end].decode("ascii", "replace")
-        fields[key] = struct.unpack("<I", value)[0] if fmt == 0x0404 and length == 4 else value.rstrip(b"\0").decode()
-    return fields
+# The console package's own reader, which checks every offset against the file.
+PBP_TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "psp", "console", "pbp.py")
 
 
 def check_eboot(pbp, version):
-    try:
-        shown = sfo_fields(pbp).get("DISC_VERSION")
-    except ValueError as e:
-        return [f"EBOOT.PBP: {e}"]
+    listing = subprocess.run([sys.executable, PBP_TOOL, "--list", "/dev/stdin"], input=pbp, capture_output=True)
+    if listing.returncode != 0:
+        return [listing.stderr.decode().strip()]
+    found = re.search(r'^  DISC_VERSION +"([^"]*)"$', listing.stdout.decode(), re.M)
+    shown = found.group(1) if found else None
     want = disc_version(version)
     return [] if shown == want else [f"EBOOT.PBP's DISC_VERSION is {shown!r}, not {want!r}"]
 

@@ -76,7 +76,7 @@ CASES = [
     ("manifest.webmanifest", json.dumps({"name": "Colvane 3D"}), "manifest's version is None"),
     ("EBOOT.PBP", eboot("1.0"), "DISC_VERSION is '1.0', not '1.00'"),
     ("EBOOT.PBP", eboot("1.00", cut=60), "outside"),
-    ("EBOOT.PBP", b"\0PBX" + bytes(60), "no \\0PBP header"),
+    ("EBOOT.PBP", b"\0PBX" + bytes(60), "does not start with \\0PBP"),
     ("colvane3d-1.0-web.zip", zipped({"index.html": PAGE.format(v="0.9")}), "'Colvane 3D version 0.9'"),
     ("colvane3d-1.0-web.zip", zipped({"site/index.html": PAGE.format(v="1.0")}), "no index.html at its top"),
     ("colvane3d-1.0-web.zip", zipped({"index.html": PAGE.format(v="1.0"), "app.webmanifest": "{}"}),

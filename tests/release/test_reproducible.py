@@ -18,11 +18,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "package"))
 
 import test_deb  # noqa: E402
 
-# The console build does not make EBOOT.PBP yet: scripts/release says so and
-# ends with status 3 after writing the rest. True once the handheld-psp build
-# makes the package; then the console zip is required like the others.
-CONSOLE_PACKAGE = False
-INCOMPLETE = 3
 WEB_FILES = {"index.html", "index.js", "index.wasm"}
 
 
@@ -42,11 +37,7 @@ def release(source, head, where, umask, tz):
     done = subprocess.run(["scripts/release"], cwd=where, capture_output=True, text=True,
                           env=dict(os.environ, TZ=tz), preexec_fn=mask)
     said = done.stdout + done.stderr
-    if CONSOLE_PACKAGE:
-        assert done.returncode == 0, f"scripts/release in {where} failed ({done.returncode}):\n{said}"
-    else:
-        assert done.returncode == INCOMPLETE and "MISSING colvane3d-" in said, (
-            f"scripts/release in {where} ended {done.returncode}, not {INCOMPLETE} naming the console package:\n{said}")
+    assert done.returncode == 0, f"scripts/release in {where} failed ({done.returncode}):\n{said}"
     for name in sorted(os.listdir(os.path.join(where, "dist"))):
         assert f"dist/{name}" in said, f"scripts/release did not print dist/{name}:\n{said}"
     print(said[said.index("=== dist/"):].rstrip())
@@ -67,9 +58,7 @@ def main():
         two = release(source, head, os.path.join(second, "a", "deeper", "clone"), 0o077, "Pacific/Auckland")
 
         names = sorted(line.split()[1] for line in sums(one).splitlines())
-        want = [f"colvane3d-{version}-web.zip", f"colvane3d_{version}_amd64.deb"]
-        if CONSOLE_PACKAGE:
-            want = sorted(want + [f"colvane3d-{version}-console.zip"])
+        want = [f"colvane3d-{version}-console.zip", f"colvane3d-{version}-web.zip", f"colvane3d_{version}_amd64.deb"]
         assert names == want, f"SHA256SUMS lists {names}, not {want}"
 
         if sums(one) != sums(two):
@@ -83,9 +72,11 @@ def main():
 
         with zipfile.ZipFile(os.path.join(one, f"colvane3d-{version}-web.zip")) as z:
             assert set(z.namelist()) >= WEB_FILES, f"the web zip holds {z.namelist()}"
-        if CONSOLE_PACKAGE:
-            with zipfile.ZipFile(os.path.join(one, f"colvane3d-{version}-console.zip")) as z:
-                assert sorted(z.namelist()) == ["PSP/GAME/COLVANE3D/EBOOT.PBP", "README.txt"], z.namelist()
+        with zipfile.ZipFile(os.path.join(one, f"colvane3d-{version}-console.zip")) as z:
+            assert sorted(z.namelist()) == ["PSP/GAME/COLVANE3D/EBOOT.PBP", "README.txt"], z.namelist()
+            # The package as its own reader sees it: every member and key, no complaint.
+            eboot = z.extract("PSP/GAME/COLVANE3D/EBOOT.PBP", os.path.join(first, "unzipped"))
+            print(run([sys.executable, os.path.join(source, "platform", "psp", "console", "pbp.py"), "--list", eboot]).rstrip())
     print("the release is reproducible and checks out")
     return 0
 
