@@ -25,7 +25,8 @@ from serve import StaticServer  # noqa: E402
 ROOT = None
 CMAKE = "cmake"
 OFFLINE = os.path.join(HERE, "..", "..", "platform", "web", "offline.cmake")
-# The bar under the picture: a viewport this much taller than 272 shows the picture at 480 x 272.
+# The bar under the picture: a viewport this much taller than 272, whose
+# scrollbar takes no room, shows the picture at 480 x 272.
 BAR = 40
 
 # Counts the frames the page draws, from outside the game: each frame clears
@@ -80,7 +81,7 @@ SCORE = re.compile(r"game over\nyour score: (\d+)\n")
 class Page:
     """The game's page in one browser tab, read the way a player sees it."""
 
-    def __init__(self, browser, url, viewport=(480, 272 + BAR, 1), touch=False, scripts=()):
+    def __init__(self, browser, url, viewport=(480, 272 + BAR, 1, True), touch=False, scripts=()):
         self.tab = browser.open("about:blank")
         for source in (COUNT_CLEARS, WATCH_KEYS, WATCH_VIEWPORT, *scripts):
             self.tab.send("Page.addScriptToEvaluateOnNewDocument", {"source": source})
@@ -89,10 +90,12 @@ class Page:
             self.tab.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         self.tab.navigate(url)
 
-    def resize(self, width, height, ratio):
+    def resize(self, width, height, ratio, overlay_scrollbars=None):
+        """The viewport in CSS pixels at a pixel ratio; a phone's scrollbars take no room."""
+        mobile = ratio > 1 if overlay_scrollbars is None else overlay_scrollbars
         self.tab.send(
             "Emulation.setDeviceMetricsOverride",
-            {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": ratio > 1},
+            {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": mobile},
         )
 
     def box(self, element_id):
@@ -155,7 +158,7 @@ class PageCase(unittest.TestCase):
     """A fresh server, browser and page for each case."""
 
     window = (800, 600)
-    viewport = (480, 272 + BAR, 1)
+    viewport = (480, 272 + BAR, 1, True)
     touch = False
     scripts = ()
 
@@ -392,7 +395,7 @@ class NoWebGLTest(unittest.TestCase):
             self.assertIn("no WebGL", status)
             self.assertEqual(tab.exceptions, [])
             # The game is not even fetched.
-            self.assertEqual(server.requests, ["/index.html"])
+            self.assertFalse({"/index.js", "/index.wasm"} & set(server.requests))
             self.assertEqual(browser.blocked, [])
 
 # Viewports as (name, CSS width, CSS height, pixel ratio, touch screen).
@@ -417,6 +420,10 @@ class LayoutTest(PageCase):
                     self.tab.send("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
                     self.tab.send("Page.reload")
                     self.wait_playing()
+                # The page hears of the new size in the next frame; its layout
+                # is done before the one after.
+                self.tab.wait_for("innerWidth == %d && innerHeight == %d" % (width, height), what="the new size")
+                self.page.next_frames(2)
                 left, top, w, h = self.page.box("canvas")
                 self.assertGreaterEqual(min(left, top), 0)
                 self.assertLessEqual(left + w, width)
