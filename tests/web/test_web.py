@@ -495,7 +495,7 @@ class TouchTest(PageCase):
         self.assertEqual(self.count("ArrowDown"), pressed, "drops went on after the release")
         self.assertEqual(self.page.keys()[-1][:2], ["keyup", "ArrowDown"])
 
-    def test_a_swipe_on_the_game_does_not_scroll(self):
+    def test_a_swipe_scrolls_on_the_bar_and_not_on_the_game(self):
         self.wait_playing()
         self.assertGreater(self.tab.evaluate("document.scrollingElement.scrollHeight - innerHeight"), 50)
         x, y = self.touch_at("touchStart", selector="#canvas")
@@ -504,6 +504,12 @@ class TouchTest(PageCase):
         self.touch_at("touchEnd")
         self.page.next_frames()
         self.assertEqual(self.tab.evaluate("scrollY"), 0)
+        # The bar under the game scrolls, so the pane and the controls are a swipe away.
+        x, y = self.touch_at("touchStart", selector="#status")
+        for step in range(1, 8):
+            self.touch_at("touchMove", at=(x, y - 30 * step))
+        self.touch_at("touchEnd")
+        self.tab.wait_for("scrollY > 0", what="the page scrolled by a swipe on the bar")
         self.assert_no_exception()
 
 
