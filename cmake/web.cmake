@@ -1,4 +1,4 @@
-# The game in a web browser: emscripten's GLUT and legacy GL emulation, our own page, build/web/index.{html,js,wasm}.
+# The game in a web browser: emscripten's GLUT and legacy GL emulation, our own page, its icons, manifest and service worker in build/web.
 #
 # The desktop configuration as it is (keyboard callbacks with bodies, no pad);
 # everything the browser needs beyond it lives in platform/web.
@@ -31,6 +31,37 @@ set_target_properties(colv-web PROPERTIES
 # The page shows the version in small print.
 configure_file(${COLV_WEB_DIR}/index.html ${CMAKE_BINARY_DIR}/index.html @ONLY)
 
-# What a web host gets (scripts/release zips it): the page and what it loads.
+# The icons at the sizes browsers ask for (192 and 512 for an installed app,
+# 180 for a phone's home screen) and the drawing itself for the tab. PNGs from
+# rsvg-convert carry no time, so the same drawing gives the same bytes.
+find_program(COLV_RSVG_CONVERT rsvg-convert)
+if(NOT COLV_RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert is missing: scripts/setup --web installs it (librsvg2-bin)")
+endif()
+set(COLV_WEB_ICON ${CMAKE_SOURCE_DIR}/data/colvane3d.svg)
+set(colv_web_icons ${CMAKE_BINARY_DIR}/icon.svg)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icon.svg
+  COMMAND ${CMAKE_COMMAND} -E copy ${COLV_WEB_ICON} ${CMAKE_BINARY_DIR}/icon.svg
+  DEPENDS ${COLV_WEB_ICON})
+foreach(size 180 192 512)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/icon-${size}.png
+    COMMAND ${COLV_RSVG_CONVERT} -w ${size} -h ${size} -o ${CMAKE_BINARY_DIR}/icon-${size}.png ${COLV_WEB_ICON}
+    DEPENDS ${COLV_WEB_ICON})
+  list(APPEND colv_web_icons ${CMAKE_BINARY_DIR}/icon-${size}.png)
+endforeach()
+
+# The manifest and the service worker, after everything they name; the
+# project's version comes from project() alone.
+set(COLV_WEB_OFFLINE -DDIR=${CMAKE_BINARY_DIR} -DSOURCE=${COLV_WEB_DIR} -DVERSION=${PROJECT_VERSION}
+  -P ${COLV_WEB_DIR}/offline.cmake)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js ${CMAKE_BINARY_DIR}/manifest.webmanifest
+  COMMAND ${CMAKE_COMMAND} ${COLV_WEB_OFFLINE}
+  DEPENDS ${COLV_WEB_DIR}/offline.cmake ${COLV_WEB_DIR}/sw.js.in ${COLV_WEB_DIR}/manifest.webmanifest.in
+    ${CMAKE_BINARY_DIR}/index.html ${colv_web_icons} colv-web ${CMAKE_BINARY_DIR}/index.js)
+add_custom_target(colv-web-offline ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js ${colv_web_icons})
+add_dependencies(colv-web-offline colv-web)
+
+# What a web host gets (scripts/release zips it): the page and all it loads.
 install(FILES ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/index.js ${CMAKE_BINARY_DIR}/index.wasm
-        DESTINATION .)
+  ${CMAKE_BINARY_DIR}/manifest.webmanifest ${CMAKE_BINARY_DIR}/sw.js ${colv_web_icons}
+  DESTINATION .)

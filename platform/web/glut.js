@@ -46,12 +46,35 @@ mergeInto(LibraryManager.library, {
     // browser shows, and not at all in a hidden tab.
     frame: function() {
       if (ABORT) return; // the game has ended: keep its last picture
+      ColvWeb.fit();
       var func = ColvWeb.redisplay && GLUT.displayFunc ? GLUT.displayFunc : GLUT.idleFunc;
       ColvWeb.redisplay = false;
       if (func) {
         callUserCallback(function() { {{{ makeDynCall('v', 'func') }}}(); });
       }
       requestAnimationFrame(ColvWeb.frame);
+    },
+
+    // The page lays the canvas out; like a window system, this gives it as
+    // many pixels as it covers on the screen (so it is sharp at any pixel
+    // ratio) and hands each new size to the reshape callback before the next
+    // frame, as GLUT does on the desktop. The size is checked every frame
+    // because a change of pixel ratio alone (zoom, another monitor) fires no
+    // resize of the canvas.
+    width: 0,
+    height: 0,
+    fit: function() {
+      var canvas = Module['canvas'];
+      var ratio = window.devicePixelRatio || 1;
+      var w = Math.max(1, Math.round(canvas.clientWidth * ratio));
+      var h = Math.max(1, Math.round(canvas.clientHeight * ratio));
+      if (w == ColvWeb.width && h == ColvWeb.height) return;
+      ColvWeb.width = canvas.width = w;
+      ColvWeb.height = canvas.height = h;
+      ColvWeb.redisplay = true;
+      if (GLUT.reshapeFunc) {
+        callUserCallback(function() { {{{ makeDynCall('vii', 'GLUT.reshapeFunc') }}}(w, h); });
+      }
     },
 
     // Inside glBegin/glEnd the emulation packs each vertex as its colour
@@ -128,9 +151,10 @@ mergeInto(LibraryManager.library, {
   glutPostRedisplay__deps: ['$ColvWeb'],
   glutPostRedisplay: function() { ColvWeb.redisplay = true; },
 
-  glutMainLoop__deps: ['$ColvWeb', 'glutReshapeWindow', 'glutPostRedisplay'],
+  // The first frame reshapes to the canvas's size on the page (emscripten's
+  // glutReshapeWindow would also drop the page's own layout of the canvas).
+  glutMainLoop__deps: ['$ColvWeb', 'glutPostRedisplay'],
   glutMainLoop: function() {
-    _glutReshapeWindow(Module['canvas'].width, Module['canvas'].height);
     _glutPostRedisplay();
     requestAnimationFrame(ColvWeb.frame);
     // GLUT's loop never returns; neither does this one.

@@ -248,7 +248,16 @@ class Page(Session):
         info = params["targetInfo"]
         worker = Session(self._pipe, params["sessionId"], self.browser)
         worker.target_type = info["type"]
-        if info["type"] in ("worker", "shared_worker", "service_worker"):
+        if info["type"] == "service_worker":
+            # A service worker answers its resume only once it has run its
+            # script, whose requests wait on this event thread: start it from
+            # a thread of its own.
+            threading.Thread(target=self._start_target, args=(worker, params), daemon=True).start()
+        else:
+            self._start_target(worker, params)
+
+    def _start_target(self, worker, params):
+        if worker.target_type in ("worker", "shared_worker", "service_worker"):
             try:
                 worker._guard_requests()
             except CdpError:

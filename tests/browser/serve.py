@@ -27,6 +27,7 @@ TYPES = {
     ".mjs": "text/javascript",
     ".html": "text/html; charset=utf-8",
     ".json": "application/json",
+    ".webmanifest": "application/manifest+json",
     ".data": "application/octet-stream",
     ".elf": "application/octet-stream",
     ".png": "image/png",

@@ -7,7 +7,7 @@ VERSION is the CMake project version. Each FILE is judged by its name:
     colvane3d_V_ARCH.deb      the package's Version; inside, the changelog's
                               latest entry and the software-centre release
                               (version, and the date of the changelog entry)
-    colvane3d-V-web.zip       index.html's small print; the manifest's version, once the page has one
+    colvane3d-V-web.zip       index.html's small print; the version at the end of the manifest's description
     colvane3d-V-console.zip   EBOOT.PBP's DISC_VERSION (x.yy); README.txt's title
     index.html, *.metainfo.xml, changelog, EBOOT.PBP
                               the same checks on a build's own files
@@ -103,7 +103,10 @@ def check_page(html, version):
 
 
 def check_manifest(text, version):
-    shown = json.loads(text).get("version")
+    # A manifest has no version member of its own: the page states it at the
+    # end of the description, which an installing browser shows.
+    found = re.search(r"\(version ([^)]*)\)$", json.loads(text).get("description", ""))
+    shown = found.group(1) if found else None
     return [] if shown == version else [f"the web manifest's version is {shown!r}, not {version}"]
 
 

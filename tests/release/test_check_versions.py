@@ -55,7 +55,7 @@ GOOD = {
     "changelog": CHANGELOG.format(v="1.0", date=DATE),
     "org.colvane.colvane3d.metainfo.xml": METAINFO.format(v="1.0", d="2026-12-13"),
     "index.html": PAGE.format(v="1.0"),
-    "manifest.webmanifest": json.dumps({"name": "Colvane 3D", "version": "1.0"}),
+    "manifest.webmanifest": json.dumps({"name": "Colvane 3D", "description": "A puzzle (version 1.0)"}),
     "EBOOT.PBP": eboot("1.00"),
     "colvane3d-1.0-web.zip": zipped({"index.html": PAGE.format(v="1.0"), "index.js": ""}),
     "colvane3d-1.0-console.zip": zipped(
@@ -72,7 +72,7 @@ CASES = [
     ("org.colvane.colvane3d.metainfo.xml", "<component/>", "no <release"),
     ("index.html", PAGE.format(v="1.0.1"), "'Colvane 3D version 1.0.1'"),
     ("index.html", "<p>Colvane 3D version 1.0</p>", 'no element with id="version"'),
-    ("manifest.webmanifest", json.dumps({"version": "0.9"}), "manifest's version is '0.9'"),
+    ("manifest.webmanifest", json.dumps({"description": "A puzzle (version 0.9)"}), "manifest's version is '0.9'"),
     ("manifest.webmanifest", json.dumps({"name": "Colvane 3D"}), "manifest's version is None"),
     ("EBOOT.PBP", eboot("1.0"), "DISC_VERSION is '1.0', not '1.00'"),
     ("EBOOT.PBP", eboot("1.00", cut=60), "outside"),
