@@ -81,5 +81,5 @@ include(cmake/console-module.cmake)
 colv_console_module(colv_psp_objects)
 
 if(COLV_TESTS)
-  add_subdirectory(tests/console)
+  add_subdirectory(tests/platform/psp/console)
 endif()

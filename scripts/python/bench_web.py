@@ -18,13 +18,10 @@ import os
 import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "browser"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-
-import board_view  # noqa: E402
-from cdp import Browser, wait_until  # noqa: E402
-from serve import StaticServer  # noqa: E402
+from harness import board
+from harness.cdp import Browser
+from harness.serve import StaticServer
+from harness.wait import wait_until
 
 COUNTERS = """
 (() => {
@@ -74,7 +71,7 @@ def main():
         tab.send("Page.addScriptToEvaluateOnNewDocument", {"source": COUNTERS})
         tab.navigate(srv.url + "index.html")
         tab.wait_for("document.getElementById('status').textContent.startsWith('Playing')", what="the game")
-        wait_until(lambda: board_view.piece(board_view.read_board(tab.screenshot("canvas"))), "the first piece")
+        wait_until(lambda: board.piece(board.read_board(tab.screenshot("canvas"))), "the first piece")
 
         read = "[window.benchClears, window.benchFrames]"
         clears0, frames0 = tab.evaluate(read)

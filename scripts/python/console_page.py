@@ -3,7 +3,7 @@
 
     scripts/console-page [--program build/handheld-psp/colv.elf] [--port N] [--window]
 
-Runs until Ctrl-C. The page, the pinned emulator (tests/console/node_modules,
+Runs until Ctrl-C. The page, the pinned emulator (tests/platform/psp/console/node_modules,
 from scripts/setup --dev) and its core unpacked by the handheld-psp build are all
 served from this machine, with the cross-origin isolation the core's threads
 need; the page itself keeps the frontend from asking any other host.
@@ -23,12 +23,11 @@ import signal
 import sys
 import time
 
-ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-CONSOLE_TESTS = os.path.join(ROOT, "tests", "console")
-sys.path.insert(0, os.path.join(ROOT, "tests", "browser"))
-sys.path.insert(0, CONSOLE_TESTS)
-from emulator import ATTEMPTS, EmulatorCrash, ServedPage, check_installed, emulator_files  # noqa: E402
-from serve import StaticServer  # noqa: E402
+from harness.emulator import ATTEMPTS, EmulatorCrash, ServedPage, check_installed, emulator_files
+from harness.serve import StaticServer
+
+ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+CONSOLE_TESTS = os.path.join(ROOT, "tests", "platform", "psp", "console")
 
 # The frontend's keyboard, as the emulator's pad takes it.
 KEYS = [
@@ -43,7 +42,7 @@ KEYS = [
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(prog="console-page", description=__doc__.splitlines()[0])
     parser.add_argument("--program", default=os.path.join(ROOT, "build", "handheld-psp", "colv.elf"))
     parser.add_argument("--core", default=os.path.join(ROOT, "build", "handheld-psp", "console-emulator", "core"))
     parser.add_argument("--port", type=int, default=0)

@@ -15,14 +15,12 @@ Colours come from the game's own clock-seeded dice, so every run differs.
 
 import argparse
 import os
-import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "browser"))
+from harness import board
+from harness.display import VirtualDisplay
+from harness.wait import wait_until
 
-import board_view  # noqa: E402
-from harness import VirtualDisplay, wait_until  # noqa: E402
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # Columns to drop pieces into, left to right across the well.
 DROPS = [0, 7, 1, 6, 2, 5, 4, 0, 7]
@@ -31,7 +29,7 @@ DROPS = [0, 7, 1, 6, 2, 5, 4, 0, 7]
 def falling(rows):
     """(column, top row) of the piece near the top: the lit column of three in
     rows 0-5 whose cell below is empty or is the board; None if none is seen."""
-    for col in range(board_view.COLS):
+    for col in range(board.COLS):
         for top in range(0, 4):
             cells = [rows[top + k][col] for k in range(3)]
             above = rows[top - 1][col] if top > 0 else "."
@@ -43,7 +41,7 @@ def falling(rows):
 def height(rows, col):
     """How many cells of a column are filled, from the bottom up."""
     h = 0
-    for row in range(board_view.ROWS - 1, -1, -1):
+    for row in range(board.ROWS - 1, -1, -1):
         if rows[row][col] == ".":
             break
         h += 1
@@ -53,22 +51,22 @@ def height(rows, col):
 def play(win):
     for target in DROPS:
         col, top = wait_until(
-            lambda: falling(board_view.read_board(win.capture())), "a piece at the top"
+            lambda: falling(board.read_board(win.capture())), "a piece at the top"
         )
-        rows = board_view.read_board(win.capture())
+        rows = board.read_board(win.capture())
         if target < col:
             win.key("Left", repeat=col - target)
         elif target > col:
             win.key("Right", repeat=target - col)
         # Down to rest on the column, then one more press locks it.
-        rest = board_view.ROWS - height(rows, target) - 3
+        rest = board.ROWS - height(rows, target) - 3
         if rest < top:
             continue  # the column is full; try the next one
         win.key("Down", repeat=rest - top + 1)
         # Wait for the next piece before steering it.
         wait_until(
             lambda: (lambda f: f and f[0] == 3 and f[1] <= 1)(
-                falling(board_view.read_board(win.capture()))
+                falling(board.read_board(win.capture()))
             ),
             "the next piece to enter",
         )
@@ -90,8 +88,8 @@ class PageWindow:
 
 
 def web_page(root, out):
-    from cdp import Browser
-    from serve import StaticServer
+    from harness.cdp import Browser
+    from harness.serve import StaticServer
 
     with StaticServer(root) as srv, Browser(width=528, height=900) as browser:
         tab = browser.open(srv.url + "index.html")
@@ -111,7 +109,7 @@ def web_page(root, out):
 
 def main():
     parser = argparse.ArgumentParser(
-        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
+        prog="screenshot", description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
     )
     parser.add_argument(
         "--program", default=os.path.join(ROOT, "build", "default", "colv-desktop")

@@ -1,6 +1,6 @@
 // The board renderer's call stream: boxes, faces, colours, camera, cell steps and frame bounds.
 #include "frame/frame.h"
-#include "tests/desktop/scene.h"
+#include "tests/frame/scene.h"
 
 #include <GL/gl.h>
 

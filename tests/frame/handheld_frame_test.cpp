@@ -5,7 +5,7 @@
 #include "frame/frame.h"
 #include "game/game.h"
 #include "input/input.h"
-#include "tests/desktop/scene.h"
+#include "tests/frame/scene.h"
 
 #include <pspctrl.h>
 

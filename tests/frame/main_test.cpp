@@ -5,7 +5,7 @@
 // run it to its end against the recording GL, whose glutMainLoop returns.
 #include "frame/frame.h"
 #include "input/input.h"
-#include "tests/desktop/scene.h"
+#include "tests/frame/scene.h"
 
 #include <cstdlib>
 

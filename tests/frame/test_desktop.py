@@ -3,23 +3,18 @@
 Run one case:  test_desktop.py --program build/default/colv-desktop DesktopTest.test_window
 """
 
-import argparse
-import os
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-
-import board_view  # noqa: E402
-from harness import VirtualDisplay, wait_until  # noqa: E402
-
-PROGRAM = None
+from harness import board
+from harness.display import VirtualDisplay
+from harness.main import ARGS, main
+from harness.wait import wait_until
 
 
 def shown_piece(win):
-    """The lone piece as the window shows it now, or None (see board_view.piece)."""
-    return board_view.piece(board_view.read_board(win.capture()))
+    """The lone piece as the window shows it now, or None (see board.piece)."""
+    return board.piece(board.read_board(win.capture()))
 
 
 class DesktopTest(unittest.TestCase):
@@ -27,7 +22,7 @@ class DesktopTest(unittest.TestCase):
         self.display = VirtualDisplay().__enter__()
         self.addCleanup(self.display.__exit__, None, None, None)
         self.started = time.monotonic()
-        self.app = self.display.start([PROGRAM])
+        self.app = self.display.start([ARGS.program])
         self.win = self.app.wait_window("Colvane 3D")
 
     def wait_piece(self, what, accept=lambda p: True):
@@ -53,10 +48,10 @@ class DesktopTest(unittest.TestCase):
         # The lit pixels are exactly the three boxes: where the projection puts
         # them, and nothing else on the screen (no walls, grid or text).
         pic = self.win.capture()
-        now = board_view.piece(board_view.read_board(pic))
+        now = board.piece(board.read_board(pic))
         self.assertIsNotNone(now)
         cells = [(now[1] + k, now[0]) for k in range(3)]
-        want = board_view.box_bbox(cells)
+        want = board.box_bbox(cells)
         got = pic.bbox()
         for g, w, side in zip(got, want, ("left", "top", "right", "bottom")):
             self.assertLessEqual(abs(g - w), 1, f"{side}: lit {got}, boxes {want}")
@@ -68,15 +63,15 @@ class DesktopTest(unittest.TestCase):
         def caught_at_top():
             self.win.key("Up")
             pic = self.win.capture()
-            p = board_view.piece(board_view.read_board(pic))
+            p = board.piece(board.read_board(pic))
             return (pic, p) if p and p[1] == 0 else None
 
         pic, now = wait_until(caught_at_top, "a fresh piece caught in rows 0-2")
         cells = [(now[1] + k, now[0]) for k in range(3)]
         for k, (row, c) in enumerate(cells):
-            x, _ = board_view.front_centre(row, c)
-            _, bottom = board_view.project((3.0 * c, -2.0 * row - 0.5, 1.0))
-            front = board_view.COLOURS[now[2][k]]
+            x, _ = board.front_centre(row, c)
+            _, bottom = board.project((3.0 * c, -2.0 * row - 0.5, 1.0))
+            front = board.COLOURS[now[2][k]]
             below = pic.pixel(x, int(bottom) + 2)
             for f, b in zip(front, below):
                 self.assertLessEqual(abs(b - min(255, f + 77)), 3, f"box {k}: {front} {below}")
@@ -101,10 +96,10 @@ class DesktopTest(unittest.TestCase):
                 return None
             # The piece may fall while the keys arrive: try every row it can be in.
             tops = range(0, 15)
-            if any(near(got, board_view.box_bbox([(t + k, col) for k in range(3)])) for t in tops):
+            if any(near(got, board.box_bbox([(t + k, col) for k in range(3)])) for t in tops):
                 return None  # still drawn unturned
             for top in tops:
-                if near(got, board_view.box_bbox([(top + k, col) for k in range(3)], rquad=60.0)):
+                if near(got, board.box_bbox([(top + k, col) for k in range(3)], rquad=60.0)):
                     return got
             return None
 
@@ -125,14 +120,5 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(self.app.stdout(), b"")
 
 
-def main():
-    global PROGRAM
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--program", required=True, help="the colv-desktop to test")
-    args, rest = parser.parse_known_args()
-    PROGRAM = os.path.abspath(args.program)
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
-
-
 if __name__ == "__main__":
-    main()
+    main("program", description=__doc__)

@@ -1,6 +1,6 @@
 // GL state, projection and reshape call streams, and the order of work in one frame.
 #include "frame/frame.h"
-#include "tests/desktop/scene.h"
+#include "tests/frame/scene.h"
 
 #include <GL/gl.h>
 

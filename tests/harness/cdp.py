@@ -1,7 +1,7 @@
 """Drives headless Chromium over the DevTools protocol, for the web page and the console emulator.
 
-    from serve import StaticServer
-    from cdp import Browser, wait_until
+    from harness.serve import StaticServer
+    from harness.cdp import Browser
 
     with StaticServer("build/web") as srv, Browser() as browser:
         page = browser.open(srv.url + "index.html")
@@ -26,19 +26,17 @@ import os
 import queue
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import urllib.parse
-import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import DEADLINE, Picture, WaitTimeout, wait_until  # noqa: E402
+from harness.picture import decode_png
+from harness.wait import DEADLINE, wait_until
 
-__all__ = ["Browser", "Session", "Page", "Picture", "WaitTimeout", "wait_until", "CdpError"]
+__all__ = ["Browser", "Session", "Page", "CdpError"]
 
 CHROMIUM = os.environ.get("COLV_CHROMIUM", "/usr/bin/chromium")
 LOOPBACK = {"127.0.0.1"}
@@ -409,54 +407,3 @@ class Browser:
 
     def __exit__(self, *exc):
         self.close()
-
-
-def decode_png(data):
-    """An 8-bit RGB or RGBA PNG, as Chromium writes screenshots, as a Picture."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG")
-    pos, idat = 8, []
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos : pos + 4])
-        kind = data[pos + 4 : pos + 8]
-        body = data[pos + 8 : pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat.append(body)
-        pos += 12 + length
-    if depth != 8 or colour not in (2, 6) or interlace:
-        raise ValueError(f"unsupported PNG: depth {depth}, colour type {colour}, interlace {interlace}")
-    bpp = 3 if colour == 2 else 4
-    raw = zlib.decompress(b"".join(idat))
-    stride = width * bpp
-    prev = bytearray(stride)
-    rgb = bytearray()
-    for y in range(height):
-        start = y * (stride + 1)
-        kind = raw[start]
-        row = bytearray(raw[start + 1 : start + 1 + stride])
-        if kind == 1:
-            for k in range(bpp, stride):
-                row[k] = (row[k] + row[k - bpp]) & 255
-        elif kind == 2:
-            row = bytearray((a + b) & 255 for a, b in zip(row, prev))
-        elif kind == 3:
-            for k in range(stride):
-                left = row[k - bpp] if k >= bpp else 0
-                row[k] = (row[k] + ((left + prev[k]) >> 1)) & 255
-        elif kind == 4:
-            for k in range(stride):
-                a = row[k - bpp] if k >= bpp else 0
-                b = prev[k]
-                c = prev[k - bpp] if k >= bpp else 0
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                row[k] = (row[k] + pred) & 255
-        prev = row
-        if bpp == 4:
-            row = bytearray(row)
-            del row[3::4]
-        rgb += row
-    return Picture(width, height, bytes(rgb))

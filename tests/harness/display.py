@@ -6,7 +6,8 @@ with that display and Mesa's software renderer. Nothing here sleeps for a
 fixed time: every wait polls a condition until a deadline, so a slow or loaded
 machine only makes the tests slower, never wrong.
 
-    from harness import VirtualDisplay, wait_until
+    from harness.display import VirtualDisplay
+    from harness.wait import wait_until
 
     with VirtualDisplay() as display:
         app = display.start(["build/default/colv-desktop"])
@@ -20,106 +21,19 @@ machine only makes the tests slower, never wrong.
         assert app.wait_exit() == 0 and app.stdout() == b""
 
 Needs Xvfb, xdotool and xwininfo (x11-utils); Python's standard library only
-(pixels are read through libX11 with ctypes). DEADLINE (seconds, env COLV_E2E_DEADLINE) bounds every wait.
+(pixels are read through libX11 with ctypes). harness.wait's deadline bounds every wait.
 """
 
 import ctypes
 import os
 import re
 import select
-import struct
 import subprocess
 import tempfile
 import time
-import zlib
 
-DEADLINE = float(os.environ.get("COLV_E2E_DEADLINE", "90"))
-
-
-class WaitTimeout(AssertionError):
-    """A condition did not come true before the deadline."""
-
-
-def wait_until(condition, what, timeout=None, interval=0.05):
-    """Polls condition() until it returns something true, and returns that.
-
-    `what` names the condition for the failure message; the last value seen
-    (or the last exception raised by condition) is added to it.
-    """
-    end = time.monotonic() + (DEADLINE if timeout is None else timeout)
-    last = None
-    while True:
-        try:
-            value = condition()
-            if value:
-                return value
-            last = value
-        except WaitTimeout:
-            raise
-        except Exception as e:  # pylint: disable=broad-except
-            last = e
-        if time.monotonic() > end:
-            raise WaitTimeout(f"timed out waiting for {what}; last seen: {last!r}")
-        time.sleep(interval)
-        interval = min(interval * 1.5, 0.5)
-
-
-class Picture:
-    """The pixels of a window: width, height and rows of (r, g, b) bytes."""
-
-    def __init__(self, width, height, rgb):
-        self.width = width
-        self.height = height
-        self.rgb = rgb
-
-    def pixel(self, x, y):
-        """The (r, g, b) at column x, row y from the top left."""
-        k = 3 * (y * self.width + x)
-        return tuple(self.rgb[k : k + 3])
-
-    def points(self, keep=lambda rgb: rgb != (0, 0, 0)):
-        """Every (x, y) whose colour `keep` accepts; by default every lit pixel."""
-        out = []
-        for y in range(self.height):
-            row = self.rgb[3 * y * self.width : 3 * (y + 1) * self.width]
-            for x in range(self.width):
-                if keep(tuple(row[3 * x : 3 * x + 3])):
-                    out.append((x, y))
-        return out
-
-    def bbox(self, keep=lambda rgb: rgb != (0, 0, 0)):
-        """(left, top, right, bottom), inclusive, of the pixels `keep` accepts, or None."""
-        pts = self.points(keep)
-        if not pts:
-            return None
-        xs = [p[0] for p in pts]
-        ys = [p[1] for p in pts]
-        return (min(xs), min(ys), max(xs), max(ys))
-
-    def save(self, path):
-        """Writes the picture as PNG, or as PPM for a name ending in .ppm."""
-        if path.endswith(".ppm"):
-            data = f"P6\n{self.width} {self.height}\n255\n".encode() + bytes(self.rgb)
-        else:
-            rows = b"".join(
-                b"\0" + bytes(self.rgb[3 * y * self.width : 3 * (y + 1) * self.width])
-                for y in range(self.height)
-            )
-
-            def chunk(kind, body):
-                return (
-                    struct.pack(">I", len(body)) + kind + body
-                    + struct.pack(">I", zlib.crc32(kind + body))
-                )
-
-            data = (
-                b"\x89PNG\r\n\x1a\n"
-                + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(rows, 9))
-                + chunk(b"IEND", b"")
-            )
-        with open(path, "wb") as out:
-            out.write(data)
+from harness.picture import Picture
+from harness.wait import DEADLINE, WaitTimeout, wait_until
 
 
 class _XImage(ctypes.Structure):

@@ -1,13 +1,13 @@
 """Boots a console program in the console's emulator (WebAssembly, in headless Chromium) and reads its log and screen.
 
-    from emulator import ConsoleEmulator, run_booted
+    from harness.emulator import ConsoleEmulator, run_booted
 
     def checks(emu):
         emu.wait_line(r"fixture: main on (\\S+)")     # a regex match on the core's log
         emu.hold("cross"); ...; emu.release("cross")
         pic = emu.screenshot()                       # the canvas as a Picture
 
-    run_booted("build/handheld-psp/tests/console/console-fixture.elf", checks)
+    run_booted("build/handheld-psp/tests/platform/psp/console/console-fixture.elf", checks)
 
 The page (page/), the pinned frontend (node_modules, from `npm ci` at set-up)
 and the core unpacked from its 7-zip archive at build time are served from
@@ -30,11 +30,12 @@ import threading
 import time
 import urllib.parse
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "browser"))
-from cdp import Browser, CdpError  # noqa: E402
-from harness import DEADLINE, WaitTimeout  # noqa: E402
-from serve import StaticServer  # noqa: E402
+from harness.cdp import Browser, CdpError
+from harness.serve import StaticServer
+from harness.wait import DEADLINE, WaitTimeout
+
+# The console's tests: their page (page/) and the pinned frontend and core (node_modules).
+HERE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "platform", "psp", "console")
 
 FRONTEND = os.path.join(HERE, "node_modules", "@emulatorjs", "emulatorjs", "data")
 ASSETS = os.path.join(HERE, "node_modules", "@emulatorjs", "core-ppsspp", "ppsspp-assets.zip")

@@ -3,21 +3,14 @@
 Run one case:  test_web.py --root build/web WebTest.test_page
 """
 
-import argparse
-import os
 import re
-import sys
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "browser"))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-
-import board_view  # noqa: E402
-from cdp import Browser, wait_until  # noqa: E402
-from serve import StaticServer  # noqa: E402
-
-ROOT = None
+from harness import board
+from harness.cdp import Browser
+from harness.main import ARGS, main
+from harness.serve import StaticServer
+from harness.wait import wait_until
 
 # Counts the frames the page draws, from outside the game: each frame clears
 # the WebGL canvas exactly once. Installed before any of the page's scripts.
@@ -51,7 +44,7 @@ class Page:
 
     def piece(self):
         """The lone piece on an empty board as (column, top row, colours), or None."""
-        return board_view.piece(board_view.read_board(self.picture()))
+        return board.piece(board.read_board(self.picture()))
 
     def wait_piece(self, what, accept=lambda p: True):
         def seen():
@@ -82,7 +75,7 @@ class PageCase(unittest.TestCase):
     window = (800, 600)
 
     def setUp(self):
-        self.server = StaticServer(ROOT).__enter__()
+        self.server = StaticServer(ARGS.root).__enter__()
         self.addCleanup(self.server.__exit__, None, None, None)
         self.browser = Browser(width=self.window[0], height=self.window[1]).__enter__()
         self.addCleanup(self.browser.__exit__, None, None, None)
@@ -134,9 +127,9 @@ class WebTest(PageCase):
         # Exactly the three boxes are lit, where the projection puts them,
         # each face in its own colour: no walls, grid, text or stray pixels.
         pic = self.page.picture()
-        now = board_view.piece(board_view.read_board(pic))
+        now = board.piece(board.read_board(pic))
         self.assertIsNotNone(now)
-        want = board_view.box_bbox([(now[1] + k, now[0]) for k in range(3)])
+        want = board.box_bbox([(now[1] + k, now[0]) for k in range(3)])
         got = pic.bbox()
         for g, w, side in zip(got, want, ("left", "top", "right", "bottom")):
             self.assertLessEqual(abs(g - w), 1, f"{side}: lit {got}, boxes {want}")
@@ -144,9 +137,9 @@ class WebTest(PageCase):
         # given per face, not per vertex, would shade them.
         for k in range(3):
             row = now[1] + k
-            x0, y0 = board_view.project((3.0 * now[0] - 0.8, -2.0 * row + 0.85, 1.0))
-            x1, y1 = board_view.project((3.0 * now[0] + 0.8, -2.0 * row - 0.35, 1.0))
-            front = board_view.COLOURS[now[2][k]]
+            x0, y0 = board.project((3.0 * now[0] - 0.8, -2.0 * row + 0.85, 1.0))
+            x1, y1 = board.project((3.0 * now[0] + 0.8, -2.0 * row - 0.35, 1.0))
+            front = board.COLOURS[now[2][k]]
             for x, y in ((x0, y0), (x1, y0), (x0, y1), (x1, y1)):
                 got = pic.pixel(int(x), int(y))
                 self.assertTrue(
@@ -210,7 +203,7 @@ class WebTest(PageCase):
             def seen():
                 got = self.page.picture().bbox()
                 for top in range(0, 15):
-                    if near(got, board_view.box_bbox([(top + k, 3) for k in range(3)], rquad, r_quad)):
+                    if near(got, board.box_bbox([(top + k, 3) for k in range(3)], rquad, r_quad)):
                         return got
                 return None
 
@@ -262,7 +255,7 @@ class WebTest(PageCase):
         # No frame is drawn after the end, and the last picture stays.
         drawn = self.tab.evaluate("window.colvClears")
         last = self.page.picture()
-        self.assertIsNotNone(board_view.piece(board_view.read_board(last)), "the last picture is gone")
+        self.assertIsNotNone(board.piece(board.read_board(last)), "the last picture is gone")
         self.page.next_frames(30)
         for key in ("ArrowLeft", "x", "l"):
             self.tab.key(key)
@@ -298,7 +291,7 @@ class ShortWindowTest(PageCase):
 
 class NoWebGLTest(unittest.TestCase):
     def test_message_without_webgl(self):
-        with StaticServer(ROOT) as server, Browser(extra_args=["--disable-webgl"]) as browser:
+        with StaticServer(ARGS.root) as server, Browser(extra_args=["--disable-webgl"]) as browser:
             tab = browser.open(server.url + "index.html")
             status = tab.wait_for(
                 "document.readyState == 'complete' && document.getElementById('status').textContent",
@@ -311,14 +304,5 @@ class NoWebGLTest(unittest.TestCase):
             self.assertEqual(browser.blocked, [])
 
 
-def main():
-    global ROOT
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--root", required=True, help="the folder holding index.html, index.js and index.wasm")
-    args, rest = parser.parse_known_args()
-    ROOT = os.path.abspath(args.root)
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
-
-
 if __name__ == "__main__":
-    main()
+    main("root", description=__doc__)

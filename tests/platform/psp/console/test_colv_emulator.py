@@ -1,29 +1,23 @@
 """colv.elf, the handheld program, played in the console's emulator: the screen read from the canvas, the pad held as a player holds it.
 
-Run one case:  test_colv.py --program build/handheld-psp/colv.elf \\
+Run one case:  test_colv_emulator.py --program build/handheld-psp/colv.elf \\
                    --core build/handheld-psp/console-emulator/core \\
-                   --desktop-picture build/default/tests/console-gl/colv-desktop-picture \\
+                   --desktop-picture build/default/tests/platform/psp/console/gl/colv-desktop-picture \\
                    ColvTest.test_boot_and_pad
 
-The board is read from the screen's pixels exactly as tests/e2e reads the
+The board is read from the screen's pixels exactly as tests/frame/test_desktop.py reads the
 desktop program's window: both programs draw the same picture. Each boot
 takes a while, so each test makes several checks on one boot.
 """
 
-import argparse
-import os
-import sys
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-import board_view  # noqa: E402
-from emulator import BUTTONS, run_booted  # noqa: E402
-from harness import VirtualDisplay, wait_until  # noqa: E402
-
-ARGS = None
+from harness import board
+from harness.display import VirtualDisplay
+from harness.emulator import BUTTONS, run_booted
+from harness.main import ARGS, main
+from harness.wait import wait_until
 
 
 def show_screen(emu):
@@ -60,7 +54,7 @@ def inside_boxes(cells):
     """The pixels the boxes of these unturned cells may light, edges included."""
     area = set()
     for cell in cells:
-        left, top, right, bottom = board_view.box_bbox([cell])
+        left, top, right, bottom = board.box_bbox([cell])
         area |= {(x, y) for x in range(left - 1, right + 2) for y in range(top - 1, bottom + 2)}
     return area
 
@@ -72,8 +66,8 @@ class Screen:
         before = emu.frames()
         self.picture = emu.screenshot()
         self.frame = (before + emu.frames()) / 2
-        self.rows = board_view.read_board(self.picture)
-        self.cells = board_view.occupied(self.rows)
+        self.rows = board.read_board(self.picture)
+        self.cells = board.occupied(self.rows)
 
     def piece(self):
         """(column, top row, colours) of the falling piece: the topmost three cells
@@ -311,7 +305,7 @@ class ColvTest(unittest.TestCase):
         self.boot(checks)
 
     def test_quit_request(self):
-        """The program built with the home button of tests/console/fixture:
+        """The program built with the home button of tests/platform/psp/console/fixture:
         start and select held together are the system's quit request."""
         def checks(emu):
             first = emu.wait(lambda: (lambda s: s if s.piece() else None)(Screen(emu)), "the first piece")
@@ -338,17 +332,5 @@ class ColvTest(unittest.TestCase):
         self.boot(checks)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--core", required=True)
-    parser.add_argument(
-        "--desktop-picture", required=True,
-        help="colv-desktop-picture from the default preset's build (tests/console-gl)")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    main("program", "core", "desktop-picture", description=__doc__)

@@ -1,21 +1,17 @@
 """Console programs of ours booted in the console's emulator: start-up, record, output, clock, pad and the ways out.
 
-Run one case:  test_console.py --program build/handheld-psp/tests/console/console-fixture.elf \\
+Run one case:  test_fixture.py --program build/handheld-psp/tests/platform/psp/console/console-fixture.elf \\
                    --core build/handheld-psp/console-emulator/core --nm mipsel-linux-gnu-nm \\
                    ConsoleFixtureTest.test_boot_output_clock_pad_and_quit_request
 """
 
-import argparse
-import os
 import subprocess
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from emulator import run_booted  # noqa: E402
+from harness.emulator import run_booted
+from harness.main import ARGS, main
 
-ARGS = None
 FIXTURE = "fixture: "
 EXIT_GAME = "[SCEKERNEL] sceKernelExitGame"
 
@@ -141,15 +137,5 @@ class ConsoleFixtureTest(unittest.TestCase):
         self.boot(checks)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--core", required=True)
-    parser.add_argument("--nm", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    main("program", "core", "nm", description=__doc__)

@@ -8,7 +8,6 @@ display: the script's own Chromium window on a virtual X display, a click
 and keys through the X server, pixels read back from the window, Ctrl-C.
 """
 
-import argparse
 import os
 import re
 import signal
@@ -16,22 +15,21 @@ import subprocess
 import sys
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "browser"))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from emulator import ATTEMPTS, EmulatorCrash, ServedPage  # noqa: E402
-from harness import VirtualDisplay, wait_until  # noqa: E402
-import test_colv  # noqa: E402
+# The colv.elf screen reader, from the script beside this one.
+import test_colv_emulator
+from harness.display import VirtualDisplay
+from harness.emulator import ATTEMPTS, EmulatorCrash, ServedPage
+from harness.main import ARGS, main
+from harness.wait import wait_until
 
-ARGS = None
-SCRIPT = os.path.join(HERE, "..", "..", "scripts", "console-page")
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, "..", "..", "..", "..", "scripts", "console-page")
 
 
 class PlayPageTest(unittest.TestCase):
     def test_page_boots_colv_and_its_keys_drive_the_pad(self):
         server = subprocess.Popen(
-            [sys.executable, SCRIPT, "--program", ARGS.program, "--core", ARGS.core],
+            [SCRIPT, "--program", ARGS.program, "--core", ARGS.core],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         try:
             line = server.stdout.readline()
@@ -57,20 +55,20 @@ class PlayPageTest(unittest.TestCase):
         # the board at the console's own size.
         emu.page.evaluate("document.querySelector('#game').style.width = '480px';"
                           "document.querySelector('#game').style.height = '272px'; window.scrollTo(0, 0); true")
-        test_colv.show_screen(emu)
-        first = emu.wait(lambda: (lambda s: s if s.piece() else None)(test_colv.Screen(emu)), "the piece")
+        test_colv_emulator.show_screen(emu)
+        first = emu.wait(lambda: (lambda s: s if s.piece() else None)(test_colv_emulator.Screen(emu)), "the piece")
         self.assertEqual(first.piece()[0], 3, first)
 
         # The keys the page and the script name for the pad.
         emu.page.key_down("ArrowRight")
         try:
-            emu.wait(lambda: (test_colv.Screen(emu).piece() or (0,))[0] == 7, "the right arrow as the pad's right")
+            emu.wait(lambda: (test_colv_emulator.Screen(emu).piece() or (0,))[0] == 7, "the right arrow as the pad's right")
         finally:
             emu.page.key_up("ArrowRight")
-        colours = test_colv.Screen(emu).piece()[2]
+        colours = test_colv_emulator.Screen(emu).piece()[2]
         emu.page.key_down("x")
         try:
-            emu.wait(lambda: (test_colv.Screen(emu).piece() or (0, 0, colours))[2] != colours, "x as cross")
+            emu.wait(lambda: (test_colv_emulator.Screen(emu).piece() or (0, 0, colours))[2] != colours, "x as cross")
         finally:
             emu.page.key_up("x")
 
@@ -95,7 +93,7 @@ class PlayWindowTest(unittest.TestCase):
 
     def test_window_boots_colv_plays_and_closes(self):
         with VirtualDisplay(1600, 900) as display:
-            app = display.start([sys.executable, SCRIPT, "--window", "--program", ARGS.program, "--core", ARGS.core])
+            app = display.start([SCRIPT, "--window", "--program", ARGS.program, "--core", ARGS.core])
             # The emulator's boot, boots again included, under the harness's deadlines.
             wait_until(lambda: b"Playing:" in app.stdout() or not app.running(), "the emulator playing",
                        timeout=1200)
@@ -120,15 +118,5 @@ class PlayWindowTest(unittest.TestCase):
             self.assertEqual(app.windows("Colvane 3D on the console's emulator - Chromium"), [])
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--core", required=True)
-    ARGS, rest = parser.parse_known_args()
-    test_colv.ARGS = ARGS
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    main("program", "core", description=__doc__)

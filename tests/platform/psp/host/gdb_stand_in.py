@@ -1,4 +1,4 @@
-"""Run inside gdb (gdb -batch -x gdb_colv.py --args colv): records the start-up and the quit path of colv.
+"""Run inside gdb (gdb -batch -x gdb_stand_in.py --args colv): records the start-up and the quit path of colv.
 
 Every breakpoint notes what it saw (which function, on which thread, with
 which arguments) and lets the program go on; nothing stops it for good. Once

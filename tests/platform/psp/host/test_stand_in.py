@@ -4,31 +4,27 @@ The keyboard is the pad (arrows the direction pad, z cross, x circle, a
 square, s triangle, q and w the triggers); Escape is the console's home
 button, the system's quit request.
 
-Run one case:  test_colv.py --program build/default/colv PlayTest.test_holding_right
+Run one case:  test_stand_in.py --program build/default/colv PlayTest.test_holding_right
 """
 
-import argparse
 import json
 import os
 import signal
 import subprocess
-import sys
 import tempfile
 import unittest
 
+from harness import board
+from harness.display import VirtualDisplay
+from harness.main import ARGS, main
+from harness.wait import wait_until
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-
-import board_view  # noqa: E402
-from harness import VirtualDisplay, wait_until  # noqa: E402
-
-PROGRAM = None
-PROBE = None
 
 
 def shown_piece(win):
-    """The lone piece as the window shows it now, or None (see board_view.piece)."""
-    return board_view.piece(board_view.read_board(win.capture()))
+    """The lone piece as the window shows it now, or None (see board.piece)."""
+    return board.piece(board.read_board(win.capture()))
 
 
 def rotations_down(colours):
@@ -48,7 +44,7 @@ class StartupTest(unittest.TestCase):
         with VirtualDisplay(480, 272) as display, tempfile.TemporaryDirectory() as tmp:
             log = os.path.join(tmp, "notes.json")
             gdb = display.start(
-                ["gdb", "-batch", "-nx", "-x", os.path.join(HERE, "gdb_colv.py"), "--args", PROGRAM],
+                ["gdb", "-batch", "-nx", "-x", os.path.join(HERE, "gdb_stand_in.py"), "--args", ARGS.program],
                 env={"COLV_GDB_QUIT": quit_how, "COLV_GDB_LOG": log},
             )
             status = gdb.wait_exit()
@@ -139,7 +135,7 @@ class PadKeysTest(unittest.TestCase):
         self.display = VirtualDisplay(480, 272).__enter__()
         self.addCleanup(self.display.__exit__, None, None, None)
         self.probe = subprocess.Popen(
-            [PROBE], env=self.display.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            [ARGS.probe], env=self.display.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             text=True,
         )
         self.addCleanup(self.probe.wait)
@@ -170,7 +166,7 @@ class PlayTest(unittest.TestCase):
     def setUp(self):
         self.display = VirtualDisplay(480, 272).__enter__()
         self.addCleanup(self.display.__exit__, None, None, None)
-        self.app = self.display.start([PROGRAM])
+        self.app = self.display.start([ARGS.program])
         self.win = self.app.wait_window("Colvane 3D")
 
     def wait_piece(self, what, accept=lambda p: True):
@@ -234,16 +230,5 @@ class PlayTest(unittest.TestCase):
         self.assert_ended_quietly()
 
 
-def main():
-    global PROGRAM, PROBE
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--program", required=True, help="the colv to test")
-    parser.add_argument("--probe", required=True, help="the pad probe built with the stand-in")
-    args, rest = parser.parse_known_args()
-    PROGRAM = os.path.abspath(args.program)
-    PROBE = os.path.abspath(args.probe)
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
-
-
 if __name__ == "__main__":
-    main()
+    main("program", "probe", description=__doc__)
