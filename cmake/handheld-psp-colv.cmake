@@ -20,7 +20,7 @@ colv_console_package(colv-package PROGRAM colv OUTPUT ${CMAKE_BINARY_DIR}/EBOOT.
 # request. The game's objects are the very ones in colv.elf.
 colv_console_program(colv-home
   OBJECTS ${COLV_CONSOLE_SETUP_O} ${COLV_CONSOLE_MAIN_O} $<TARGET_OBJECTS:colv_psp_gl>
-  SOURCES ${CMAKE_SOURCE_DIR}/tests/console/fixture/home_button.cpp
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/platform/psp/console/fixture/home_button.cpp
   DEPENDS colv-console-objects colv_psp_gl)
 colv_console_module_prx(colv-home)
 colv_console_package(colv-home-package PROGRAM colv-home OUTPUT ${CMAKE_BINARY_DIR}/colv-home/EBOOT.PBP
@@ -28,16 +28,16 @@ colv_console_package(colv-home-package PROGRAM colv-home OUTPUT ${CMAKE_BINARY_D
 
 # Nothing in colv.elf the console's processor cannot run.
 add_test(NAME console.colv.instructions
-  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/console/check-instructions.sh ${CMAKE_OBJDUMP} ${CMAKE_BINARY_DIR}/colv.elf)
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/platform/psp/console/check-instructions.sh ${CMAKE_OBJDUMP} ${CMAKE_BINARY_DIR}/colv.elf)
 set_tests_properties(console.colv.instructions PROPERTIES LABELS console)
 
 # The package's tools, the built package read independently, and colv.prx
 # placed at two addresses against the linker's own links there.
 add_test(NAME console.package.tools
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/console/test_package_tools.py
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/platform/psp/console/test_package_tools.py
     --cc ${CMAKE_C_COMPILER} --ld ${CMAKE_LINKER} --package ${CMAKE_BINARY_DIR}/EBOOT.PBP)
 add_test(NAME console.package.relocation
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/console/test_relocation.py
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/platform/psp/console/test_relocation.py
     --prx ${CMAKE_BINARY_DIR}/colv.prx --objects ${CMAKE_BINARY_DIR}/colv.objects
     --ld ${CMAKE_LINKER} --script ${COLV_PSP_LDSCRIPT})
 set_tests_properties(console.package.tools console.package.relocation PROPERTIES LABELS "console;package")
@@ -45,7 +45,7 @@ set_tests_properties(console.package.tools console.package.relocation PROPERTIES
 # The package played in the emulator: one boot a case, never two at once. The
 # first screen is compared with the desktop's picture of the same board,
 # drawn by a host program of the default preset, which scripts/test builds first.
-set(COLV_DESKTOP_PICTURE ${CMAKE_SOURCE_DIR}/build/default/tests/console-gl/colv-desktop-picture
+set(COLV_DESKTOP_PICTURE ${CMAKE_SOURCE_DIR}/build/default/tests/platform/psp/console/gl/colv-desktop-picture
   CACHE FILEPATH "colv-desktop-picture from a host build")
 foreach(case boot_and_pad drop_and_game_over quit_request)
   set(package ${CMAKE_BINARY_DIR}/EBOOT.PBP)
@@ -53,7 +53,7 @@ foreach(case boot_and_pad drop_and_game_over quit_request)
     set(package ${CMAKE_BINARY_DIR}/colv-home/EBOOT.PBP)
   endif()
   add_test(NAME console.colv.${case}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/console/test_colv.py
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/platform/psp/console/test_colv_emulator.py
       --program ${package} --core ${CMAKE_BINARY_DIR}/console-emulator/core
       --desktop-picture ${COLV_DESKTOP_PICTURE}
       ColvTest.test_${case})
@@ -68,7 +68,7 @@ foreach(case play_page:PlayPageTest play_window:PlayWindowTest)
   list(GET case 0 name)
   list(GET case 1 class)
   add_test(NAME console.colv.${name}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/console/test_play_page.py
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/platform/psp/console/test_play_page.py
       --program ${CMAKE_BINARY_DIR}/EBOOT.PBP --core ${CMAKE_BINARY_DIR}/console-emulator/core ${class})
   set_tests_properties(console.colv.${name} PROPERTIES
     LABELS "console;emulator" TIMEOUT 1200 RESOURCE_LOCK console-emulator)

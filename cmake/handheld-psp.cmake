@@ -125,5 +125,5 @@ endfunction()
 colv_console_module()
 
 if(COLV_TESTS)
-  add_subdirectory(tests/console)
+  add_subdirectory(tests/platform/psp/console)
 endif()

@@ -22,11 +22,9 @@ import subprocess
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-
-import board_view  # noqa: E402
-from harness import VirtualDisplay, wait_until  # noqa: E402
+from harness import board
+from harness.display import VirtualDisplay
+from harness.wait import wait_until
 
 PACKAGE = "colvane3d"
 APP_ID = "org.colvane.colvane3d"
@@ -190,7 +188,7 @@ def play_installed():
         # The first piece appears in the spawn column and may already have
         # fallen a row or two by the time the picture is read.
         col, row, letters = wait_until(
-            lambda: board_view.piece(board_view.read_board(win.capture())), "the first piece on the screen"
+            lambda: board.piece(board.read_board(win.capture())), "the first piece on the screen"
         )
         assert col == 3 and "?" not in letters, f"piece {letters!r} at column {col}, row {row}"
         print(f"installed colv-desktop shows its first piece {letters!r} in column {col}, row {row}")

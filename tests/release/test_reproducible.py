@@ -13,12 +13,9 @@ import sys
 import tempfile
 import zipfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "package"))
+from package import test_deb
 
-import test_deb  # noqa: E402
-
-WEB_FILES = {"index.html", "index.js", "index.wasm"}
+WEB_FILES = {"index.html", "index.js", "index.wasm", "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png"}
 
 
 def run(argv, **kw):

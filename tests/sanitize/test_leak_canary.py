@@ -7,22 +7,17 @@ block. Escape must end it with LeakSanitizer's report of that block (and so
 a non-zero status), while Mesa's own blocks stay suppressed.
 """
 
-import argparse
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-
-from harness import VirtualDisplay, wait_until  # noqa: E402
-
-PROGRAM = None
+from harness.display import VirtualDisplay
+from harness.main import ARGS, main
+from harness.wait import wait_until
 
 
 class LeakCanaryTest(unittest.TestCase):
     def test_own_leak_is_reported_and_only_it(self):
         with VirtualDisplay() as display:
-            app = display.start([PROGRAM])
+            app = display.start([ARGS.program])
             win = app.wait_window("Colvane 3D")
             wait_until(lambda: win.capture().bbox(), "the first picture")
             win.key("Escape")
@@ -36,14 +31,5 @@ class LeakCanaryTest(unittest.TestCase):
         self.assertNotIn("<unknown module>", err)
 
 
-def main():
-    global PROGRAM
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--program", required=True)
-    args, rest = parser.parse_known_args()
-    PROGRAM = os.path.abspath(args.program)
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
-
-
 if __name__ == "__main__":
-    main()
+    main("program", description=__doc__)

@@ -43,13 +43,13 @@ import tempfile
 import threading
 import time
 
+from harness import board
+from harness.display import VirtualDisplay
+from harness.wait import DEADLINE, wait_until
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
-import board_view  # noqa: E402
-from harness import DEADLINE, VirtualDisplay, wait_until  # noqa: E402
-
-START_SIZE = (board_view.WIDTH, board_view.HEIGHT)
+START_SIZE = (board.WIDTH, board.HEIGHT)
 
 LETTERS = [chr(c) for c in range(ord("a"), ord("z") + 1)] + [chr(c) for c in range(ord("A"), ord("Z") + 1)]
 DIGITS = [str(d) for d in range(10)]
@@ -319,7 +319,7 @@ class Soak:
             raise AssertionError(f"view turn count off: {self.turns}")
 
         def clean():
-            rows = board_view.read_board(win.capture())
+            rows = board.read_board(win.capture())
             return rows if all("?" not in row for row in rows) else None
 
         return wait_until(clean, "the board to read back cell by cell at the unturned view")

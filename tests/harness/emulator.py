@@ -1,0 +1,346 @@
+"""Boots a console program in the console's emulator (WebAssembly, in headless Chromium) and reads its log and screen.
+
+    from harness.emulator import ConsoleEmulator, run_booted
+
+    def checks(emu):
+        emu.wait_line(r"fixture: main on (\\S+)")     # a regex match on the core's log
+        emu.hold("cross"); ...; emu.release("cross")
+        pic = emu.screenshot()                       # the canvas as a Picture
+
+    run_booted("build/handheld-psp/tests/platform/psp/console/console-fixture.elf", checks)
+
+The page (page/), the pinned frontend (node_modules, from `npm ci` at set-up)
+and the core unpacked from its 7-zip archive at build time are served from
+127.0.0.1 with the cross-origin isolation headers the core's threads need.
+Every request for another host is failed and listed; any such request the
+guard did not fail makes the boot fail. The known boot fault of the core is
+worked around: its workers are paused when its log says "SET_HW_RENDER,
+context" and resumed about a second after the first frame. If the core still
+crashes, with its own signature (an aborted worker, an out-of-bounds read in
+its WebAssembly, an error thrown in one of its workers), run_booted boots
+again; a failed check is never retried.
+Standard library only; every wait has a deadline (env COLV_E2E_DEADLINE).
+"""
+
+import json
+import os
+import re
+import sys
+import threading
+import time
+import urllib.parse
+
+from harness.cdp import Browser, CdpError
+from harness.serve import StaticServer
+from harness.wait import DEADLINE, WaitTimeout
+
+# The console's tests: their page (page/) and the pinned frontend and core (node_modules).
+HERE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "platform", "psp", "console")
+
+FRONTEND = os.path.join(HERE, "node_modules", "@emulatorjs", "emulatorjs", "data")
+ASSETS = os.path.join(HERE, "node_modules", "@emulatorjs", "core-ppsspp", "ppsspp-assets.zip")
+# Boots are slow on a loaded machine: up to about two and a half minutes seen.
+BOOT_DEADLINE = float(os.environ.get("COLV_CONSOLE_BOOT_DEADLINE", max(DEADLINE, 240)))
+# How long the workers may stay paused before the first frame.
+PAUSE_LIMIT = float(os.environ.get("COLV_CONSOLE_PAUSE_LIMIT", "30"))
+# 0 turns the workaround off, to measure how often the core crashes without it.
+PAUSE_WORKERS = os.environ.get("COLV_CONSOLE_PAUSE_WORKERS", "1") != "0"
+ATTEMPTS = int(os.environ.get("COLV_CONSOLE_ATTEMPTS", "3"))
+
+# The core's own failures, as its page reports them. The last is the core's
+# threading runtime failing in one of its workers (seen as "wait.value.then is
+# not a function" while it boots on a loaded machine); that thread then serves
+# no more requests and the emulated console stalls. The program under test runs
+# inside the emulated processor and cannot raise any of these.
+CRASH_SIGNATURES = ("Aborted(", "memory access out of bounds", "worker sent an error!")
+# What the frontend asks the outside for, and the guard fails: its update check.
+EXPECTED_BLOCKED = ("https://cdn.emulatorjs.org/stable/data/version.json",)
+
+# The frontend's pad, by the libretro button numbers it takes, and the console
+# button each one is on this core.
+BUTTONS = {
+    "cross": 0, "square": 1, "select": 2, "start": 3, "up": 4, "down": 5, "left": 6,
+    "right": 7, "circle": 8, "triangle": 9, "ltrigger": 10, "rtrigger": 11,
+}
+
+
+class EmulatorCrash(Exception):
+    """The emulator itself failed (not the program, not a check)."""
+
+
+def check_installed(program, core_dir):
+    """Fails with what to do if the program, the emulator or its unpacked core is missing."""
+    for path in (program, FRONTEND, ASSETS, os.path.join(core_dir, "ppsspp_libretro.wasm")):
+        if not os.path.exists(path):
+            raise FileNotFoundError(f"{path} is missing: run scripts/setup --dev and build the handheld-psp preset")
+
+
+def emulator_files(program, core_dir):
+    """What an emulator page loads besides the page itself, by the address it asks for."""
+    files = {"/program/" + os.path.basename(program): program, "/data/cores/ppsspp-assets.zip": ASSETS}
+    for folder, _, names in os.walk(FRONTEND):
+        for name in names:
+            path = os.path.join(folder, name)
+            files["/data/" + os.path.relpath(path, FRONTEND)] = path
+    for name in os.listdir(core_dir):
+        files["/core/" + name] = os.path.join(core_dir, name)
+    return files
+
+
+class ConsoleEmulator:
+    """One browser with one emulator page running one console program."""
+
+    def __init__(self, program, core_dir):
+        self.program = os.path.realpath(program)
+        self.core_dir = core_dir
+        self.started = time.monotonic()
+        self.workers_paused = []
+        self.pause_errors = []
+        self.paused_count = 0
+        self.pause_time = None
+        self.pause_fallback = False
+        self.timeline = []  # (seconds since start, console text), for failure reports
+        self.attempted_outside = []  # non-loopback requests the network saw
+        self._lock = threading.Lock()
+        check_installed(self.program, core_dir)
+
+    def __enter__(self):
+        self.server = StaticServer(os.path.join(HERE, "page"), isolated=True, extra=emulator_files(self.program, self.core_dir)).start()
+        try:
+            self.browser = Browser()
+        except Exception:
+            self.server.stop()
+            raise
+        try:
+            self._load(self.server.url + "index.html?program=" + urllib.parse.quote(os.path.basename(self.program)))
+        except Exception:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _load(self, url, first_script=None):
+        """Opens url in the browser with the log and the network watched from
+        before its first request; first_script runs before the page's own."""
+        self.page = self.browser.open("about:blank")
+        self.page.on("Runtime.consoleAPICalled", self._on_console)
+        self._watch_network(self.page)
+        if first_script:
+            self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": first_script})
+        self.page.navigate(url)
+
+    def __exit__(self, *exc):
+        try:
+            self.browser.close()
+        finally:
+            self.server.stop()
+
+    # ---- the network guard's own check
+    def _watch_network(self, page):
+        page.on("Network.requestWillBeSent", self._on_request)
+        page.send("Network.enable")
+        page.on("Target.attachedToTarget", self._on_worker)
+
+    def _on_worker(self, params):
+        for worker in self.page.workers():
+            if worker.session_id == params["sessionId"]:
+                worker.on("Network.requestWillBeSent", self._on_request)
+                try:
+                    worker.send("Network.enable")
+                except CdpError:
+                    pass  # a worker without its own network domain fetches through the page
+
+    def _on_request(self, params):
+        url = params["request"]["url"]
+        parts = urllib.parse.urlsplit(url)
+        if parts.scheme in ("http", "https", "ws", "wss") and parts.hostname != "127.0.0.1":
+            with self._lock:
+                self.attempted_outside.append(url)
+
+    def unblocked_outside_requests(self):
+        """Requests for other hosts that the guard did not fail: there must be none."""
+        with self._lock:
+            return [u for u in self.attempted_outside if u not in self.browser.blocked]
+
+    # ---- the boot-fault workaround
+    def _on_console(self, params):
+        text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
+        with self._lock:
+            self.timeline.append((time.monotonic() - self.started, text))
+        if "SET_HW_RENDER, context" in text and self.pause_time is None and PAUSE_WORKERS:
+            self.pause_time = time.monotonic()
+            # All at once, each on a thread of its own: a busy worker answers
+            # only at its next interruption, and events must keep flowing.
+            for worker in self.page.workers():
+                threading.Thread(target=self._pause, args=(worker,), daemon=True).start()
+
+    def _pause(self, worker):
+        try:
+            worker.send("Debugger.enable")
+            worker.send("Debugger.pause")
+        except CdpError as e:
+            with self._lock:
+                self.pause_errors.append(str(e))
+            return
+        with self._lock:
+            self.workers_paused.append(worker)
+            self.paused_count += 1
+
+    def _resume_workers(self):
+        with self._lock:
+            paused = list(self.workers_paused)
+        for worker in paused:
+            try:
+                worker.send("Debugger.resume")
+            except CdpError:
+                pass
+        self.workers_paused = []
+
+    # ---- reading the page
+    def crash(self):
+        """The emulator's crash signature, if the page shows it."""
+        for text in list(self.page.exceptions) + list(self.page.console):
+            for signature in CRASH_SIGNATURES:
+                if signature in text:
+                    return text.splitlines()[0][:300]
+        return None
+
+    def wait(self, condition, what, timeout=None):
+        """Polls condition() until it is true; an emulator crash ends the wait with EmulatorCrash."""
+        end = time.monotonic() + (DEADLINE if timeout is None else timeout)
+        last = None
+        while True:
+            crashed = self.crash()
+            if crashed:
+                raise EmulatorCrash(f"the emulator crashed while waiting for {what}: {crashed}")
+            try:
+                value = condition()
+                if value:
+                    return value
+                last = value
+            except CdpError as e:
+                last = e
+            if time.monotonic() > end:
+                raise WaitTimeout(f"timed out waiting for {what}; last seen: {last!r}")
+            time.sleep(0.05)
+
+    def frames(self):
+        # A short answer time: a page whose main thread waits on a paused
+        # worker does not answer at all.
+        return self.page.evaluate(
+            "window.EJS_emulator && EJS_emulator.gameManager && EJS_emulator.started"
+            " ? EJS_emulator.gameManager.getFrameNum() : 0",
+            timeout=10,
+        )
+
+    def boot(self):
+        """Waits for the first frames, with the workers let go again about a second after the first."""
+        self.wait(lambda: self.pause_time is not None or self.frames() > 0, "the core's video set-up", BOOT_DEADLINE)
+        try:
+            # While the workers are paused the page may itself be waiting for
+            # one of them; then they are let go early and the boot goes on.
+            self.wait(lambda: self.frames() > 0, "the first frame while the workers are paused", PAUSE_LIMIT)
+        except WaitTimeout:
+            self.pause_fallback = True
+            self._resume_workers()
+            self.wait(lambda: self.frames() > 0, "the first frame", BOOT_DEADLINE)
+        first = time.monotonic()
+        self.wait(lambda: time.monotonic() - first >= 1.0 and self.frames() > 0, "a second of frames")
+        self._resume_workers()
+        self.wait(lambda: self.frames() > 30, "frames after resuming the workers", BOOT_DEADLINE)
+        self.boot_seconds = time.monotonic() - self.started
+
+    def report(self, lines=40):
+        """The log's last lines with their times, for a failure message."""
+        with self._lock:
+            tail = [f"{t:7.1f}s {text[:200]}" for t, text in self.timeline if "ppsspp_" not in text][-lines:]
+        return "\n".join(tail)
+
+    def log(self):
+        """The core's log and the page's console, one entry a line."""
+        return list(self.page.console)
+
+    def lines(self, pattern):
+        """Every match of a regex on the log, in order."""
+        rx = re.compile(pattern)
+        return [m for m in (rx.search(t) for t in self.log()) if m]
+
+    def wait_line(self, pattern, timeout=None):
+        """The first match of a regex on the log, waiting for it."""
+        return self.wait(lambda: (self.lines(pattern) or [None])[0], f"a log line matching {pattern!r}", timeout)
+
+    def hold(self, button):
+        self.page.evaluate(f"EJS_emulator.gameManager.simulateInput(0, {BUTTONS[button]}, 1)")
+
+    def release(self, button):
+        self.page.evaluate(f"EJS_emulator.gameManager.simulateInput(0, {BUTTONS[button]}, 0)")
+
+    def screenshot(self):
+        return self.page.screenshot(clip_selector="#game canvas")
+
+
+class ServedPage(ConsoleEmulator):
+    """A page some other server serves (the player's, from scripts/console-page)
+    in a browser of our own, with the same boot-fault workaround: the core's log
+    is switched on in this browser only (the page itself stays as it is), so
+    the workaround sees the point at which it pauses the core's workers.
+    headless=False opens it in a window on the display, for a player."""
+
+    def __init__(self, url, program, core_dir, headless=True):
+        super().__init__(program, core_dir)
+        self.url = url
+        self.headless = headless
+
+    def __enter__(self):
+        if self.headless:
+            self.browser = Browser()
+        else:
+            self.browser = Browser(width=1500, height=680, headless=False)
+        try:
+            self._load(self.url, first_script="window.EJS_DEBUG_XX = true;")
+        except Exception:
+            self.browser.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.browser.close()
+
+
+def record(entry):
+    """Appends one boot's figures to the file COLV_CONSOLE_STATS names, if any."""
+    path = os.environ.get("COLV_CONSOLE_STATS")
+    if path:
+        with open(path, "a") as f:
+            f.write(json.dumps(entry) + "\n")
+
+
+def run_booted(program, checks, core_dir=None, name=None):
+    """Boots `program` and runs checks(emulator); boots again only if the emulator itself crashed."""
+    core_dir = core_dir or os.environ["COLV_CONSOLE_CORE"]
+    for attempt in range(1, ATTEMPTS + 1):
+        started = time.monotonic()
+        emu = ConsoleEmulator(program, core_dir)
+        try:
+            with emu:
+                emu.boot()
+                checks(emu)
+                unguarded = emu.unblocked_outside_requests()
+                assert not unguarded, f"requests left the machine's loopback unblocked: {unguarded}"
+                unexpected = [u for u in emu.browser.blocked if u not in EXPECTED_BLOCKED]
+                assert not unexpected, f"the page asked the outside for {unexpected}"
+                record({"test": name, "attempt": attempt, "result": "pass",
+                        "boot_seconds": round(emu.boot_seconds, 1), "pause_fallback": emu.pause_fallback,
+                        "workers_paused": emu.paused_count, "pause_errors": len(emu.pause_errors),
+                        "seconds": round(time.monotonic() - started, 1)})
+                return
+        except EmulatorCrash as crash:
+            record({"test": name, "attempt": attempt, "result": "crash", "detail": str(crash)[:200],
+                    "seconds": round(time.monotonic() - started, 1)})
+            print(f"attempt {attempt}: {crash}\n{emu.report()}", file=sys.stderr)
+            if attempt == ATTEMPTS:
+                raise
+        except BaseException as failure:
+            record({"test": name, "attempt": attempt, "result": "fail", "detail": str(failure)[:200],
+                    "seconds": round(time.monotonic() - started, 1)})
+            print(f"attempt {attempt} failed; the emulator's log until then:\n{emu.report()}", file=sys.stderr)
+            raise

@@ -1,0 +1,344 @@
+"""EBOOT.PBP, the handheld program's package, played in the console's emulator: the screen read from the canvas, the pad held as a player holds it.
+
+Run one case:  test_colv_emulator.py --program build/handheld-psp/EBOOT.PBP \\
+                   --core build/handheld-psp/console-emulator/core \\
+                   --desktop-picture build/default/tests/platform/psp/console/gl/colv-desktop-picture \\
+                   ColvTest.test_boot_and_pad
+
+The board is read from the screen's pixels exactly as tests/frame/test_desktop.py reads the
+desktop program's window: both programs draw the same picture. Each boot
+takes a while, so each test makes several checks on one boot.
+"""
+
+import re
+import time
+import unittest
+
+from harness import board
+from harness.display import VirtualDisplay
+from harness.emulator import BUTTONS, run_booted
+from harness.main import ARGS, main
+from harness.wait import wait_until
+
+
+def show_screen(emu):
+    """Makes the canvas the console's screen, pixel for pixel: 480 x 272, with
+    nothing of the frontend's (its menu bar, its focus ring) over it.
+
+    Without a screen size of its own the headless page gives the core a
+    300 x 150 canvas; the frontend follows the canvas's size from the next frame.
+    """
+    emu.page.evaluate(
+        "(() => { const c = document.querySelector('#game canvas');"
+        " c.width = 480; c.height = 272; c.style.width = '480px'; c.style.height = '272px';"
+        " const style = document.createElement('style');"
+        " style.textContent = '#game *:not(.ejs_canvas_parent):not(canvas) { display: none !important; }"
+        " #game, #game canvas { outline: none !important; }';"
+        " document.head.appendChild(style); return true; })()"
+    )
+    frames = emu.frames()
+    emu.wait(lambda: emu.frames() >= frames + 3, "frames at the screen's size")
+    emu.wait(lambda: emu.screenshot().width == 480, "a 480 x 272 picture")
+
+
+def lit(picture):
+    """Every pixel that is not black."""
+    return {
+        (x, y)
+        for y in range(picture.height)
+        for x in range(picture.width)
+        if max(picture.pixel(x, y)) > 8
+    }
+
+
+def inside_boxes(cells):
+    """The pixels the boxes of these unturned cells may light, edges included."""
+    area = set()
+    for cell in cells:
+        left, top, right, bottom = board.box_bbox([cell])
+        area |= {(x, y) for x in range(left - 1, right + 2) for y in range(top - 1, bottom + 2)}
+    return area
+
+
+class Screen:
+    """One picture of the screen and what it shows."""
+
+    def __init__(self, emu):
+        before = emu.frames()
+        self.picture = emu.screenshot()
+        self.frame = (before + emu.frames()) / 2
+        self.rows = board.read_board(self.picture)
+        self.cells = board.occupied(self.rows)
+
+    def piece(self):
+        """(column, top row, colours) of the falling piece: the topmost three cells
+        stacked in one column; None if there is none."""
+        if not self.cells:
+            return None
+        row, col, _ = self.cells[0]
+        stack = [(r, c, ch) for r, c, ch in self.cells if c == col and row <= r < row + 3]
+        if [r for r, _, _ in stack] != [row, row + 1, row + 2]:
+            return None
+        return col, row, "".join(ch for _, _, ch in stack)
+
+    def unturned(self):
+        """Nothing lit beyond the boxes of the cells read: the view is not turned."""
+        return not (lit(self.picture) - inside_boxes([(r, c) for r, c, _ in self.cells]))
+
+    def __repr__(self):
+        return "\n" + "\n".join(self.rows)
+
+
+def still_screen(emu):
+    """The screen with the console's time stopped while it is read, so the
+    picture and the frame count belong together however slow the machine."""
+    emu.page.evaluate("(() => { EJS_emulator.gameManager.toggleMainLoop(0); return true; })()")
+    try:
+        return Screen(emu)
+    finally:
+        emu.page.evaluate("(() => { EJS_emulator.gameManager.toggleMainLoop(1); return true; })()")
+
+
+def set_buttons(emu, buttons, value):
+    """Holds (1) or lets go (0) of several buttons in one step of the page, so
+    no frame of the core sees only some of them."""
+    calls = "".join(f"EJS_emulator.gameManager.simulateInput(0, {BUTTONS[b]}, {value});" for b in buttons)
+    emu.page.evaluate(f"(() => {{ {calls} return true; }})()")
+
+
+def desktop_picture(rows):
+    """The desktop's picture of the same board: its GL, its window, captured from X."""
+    with VirtualDisplay() as display:
+        app = display.start([ARGS.desktop_picture] + rows)
+        window = app.wait_window("Colvane 3D")
+        # Mapped is not yet drawn: wait for the boxes.
+        return wait_until(lambda: (lambda p: p if lit(p) else None)(window.capture()), "the desktop's boxes")
+
+
+def differences(console, desktop, tolerance=3):
+    """(pixels that differ inside faces, pixels that differ on edges, edge pixels,
+    a few of the first kind as ((x, y), console's, desktop's)).
+
+    An edge pixel is one whose desktop neighbours differ from it: there the
+    two rasterisers may round a face's border to different sides.
+    """
+    def near(a, b):
+        return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+    inside = on_edges = edges = 0
+    samples = []
+    for y in range(desktop.height):
+        for x in range(desktop.width):
+            want = desktop.pixel(x, y)
+            edge = any(
+                not near(want, desktop.pixel(x + dx, y + dy))
+                for dx in (-1, 0, 1)
+                for dy in (-1, 0, 1)
+                if 0 <= x + dx < desktop.width and 0 <= y + dy < desktop.height
+            )
+            edges += edge
+            if not near(console.pixel(x, y), want):
+                if edge:
+                    on_edges += 1
+                else:
+                    inside += 1
+                    if len(samples) < 12:
+                        samples.append(((x, y), console.pixel(x, y), want))
+    return inside, on_edges, edges, samples
+
+
+def rotations(colours):
+    return {colours[k:] + colours[:k] for k in (1, 2)}
+
+
+class ColvTest(unittest.TestCase):
+    def boot(self, checks):
+        def with_screen(emu):
+            show_screen(emu)
+            checks(emu)
+
+        run_booted(ARGS.program, with_screen, core_dir=ARGS.core, name=self.id().split(".")[-1])
+
+    def hold_until(self, emu, buttons, condition, what):
+        set_buttons(emu, buttons, 1)
+        try:
+            return emu.wait(condition, what)
+        finally:
+            set_buttons(emu, buttons, 0)
+
+    def hold_frames(self, emu, buttons, frames):
+        start = emu.frames()
+        self.hold_until(emu, buttons, lambda: emu.frames() >= start + frames, f"{frames} frames")
+
+    def test_boot_and_pad(self):
+        def checks(emu):
+            # The first piece: column 3, near the top, and nothing else on the screen.
+            first = emu.wait(lambda: (lambda s: s if s.cells else None)(Screen(emu)), "the first picture")
+            piece = first.piece()
+            self.assertIsNotNone(piece, first)
+            column, row, colours = piece
+            self.assertEqual(column, 3, first)
+            self.assertLessEqual(row, 4, first)
+            self.assertEqual(len(first.cells), 3, first)
+            self.assertNotIn("?", colours, first)
+            self.assertTrue(first.unturned(), "something lit beyond the piece's boxes")
+
+            # The same board on the desktop: same camera, boxes and colours.
+            rows = [
+                "".join(ch.lower() if c == column and row <= r < row + 3 else ch for c, ch in enumerate(line))
+                for r, line in enumerate(first.rows)
+            ]
+            desktop = desktop_picture(rows)
+            self.assertEqual((desktop.width, desktop.height), (480, 272))
+            inside, on_edges, edges, samples = differences(first.picture, desktop)
+            print(f"against the desktop: {inside} pixels differ inside faces, "
+                  f"{on_edges} of {edges} on edges", flush=True)
+            self.assertEqual(inside, 0, f"the console's picture differs from the desktop's inside faces: {samples}")
+            self.assertLess(on_edges, edges // 8, "the console's boxes are not where the desktop's are")
+
+            # Booted from the package: the loader names it by the id and
+            # title in its PARAM.SFO and says where it placed the module.
+            log = "\n".join(emu.log())
+            self.assertRegex(log, r"CLVN00001 : Colvane 3D")
+            placed = re.search(r"Module colv: .*", log)
+            self.assertIsNotNone(placed, "no line saying where the module was placed")
+            print(f"the emulator's loader: {placed.group(0)}", flush=True)
+
+            # The threads, by name: "update_thread" from the set-up's
+            # constructor, then "user_main" for main.
+            update = log.find("sceKernelCreateThread(update_thread, ")
+            user_main = log.find("sceKernelCreateThread(user_main, ")
+            self.assertGreaterEqual(update, 0, "no update_thread")
+            self.assertGreater(user_main, update, "user_main before update_thread")
+
+            def piece_now():
+                return Screen(emu).piece()
+
+            # Right held: one column a poll up to the wall, and there it stays.
+            self.hold_until(emu, ["right"], lambda: (piece_now() or (0,))[0] == 7, "the piece at the right wall")
+            self.hold_frames(emu, ["right"], 20)
+            at_wall = piece_now()
+            self.assertEqual(at_wall[0], 7)
+            self.assertEqual(at_wall[2], colours, "moving changed the colours")
+            # Left held: to the left wall.
+            self.hold_until(emu, ["left"], lambda: (piece_now() or (7,))[0] == 0, "the piece at the left wall")
+            self.hold_frames(emu, ["left"], 20)
+            self.assertEqual(piece_now()[0], 0)
+            # Both at once: left then right in each poll, free both ways from column 1.
+            self.hold_frames(emu, ["right"], 4)
+            self.hold_until(emu, ["right"], lambda: (piece_now() or (0,))[0] >= 1, "the piece off the wall")
+            column = piece_now()[0]
+            self.hold_frames(emu, ["left", "right"], 40)
+            self.assertEqual(piece_now()[0], column, "left and right together moved the piece")
+
+            # Cross cycles the colours; square undoes it in the same poll.
+            colours = piece_now()[2]
+            self.hold_frames(emu, ["cross", "square"], 40)
+            self.assertEqual(piece_now()[2], colours, "cross and square together changed the colours")
+            def cycled_from(colours):
+                piece = piece_now()
+                return piece if piece and piece[2] != colours else None
+
+            cycled = self.hold_until(emu, ["cross"], lambda: cycled_from(colours), "the colours cycled by cross")
+            self.assertIn(cycled[2], rotations(colours))
+            colours = piece_now()[2]
+            cycled = self.hold_until(emu, ["square"], lambda: cycled_from(colours), "the colours cycled by square")
+            self.assertIn(cycled[2], rotations(colours))
+
+            # Up, start and select do nothing: no new piece, no move, no turn.
+            before = Screen(emu)
+            self.hold_frames(emu, ["up", "start", "select"], 60)
+            after = Screen(emu)
+            self.assertEqual(after.piece()[0], before.piece()[0], after)
+            self.assertEqual(after.piece()[2], before.piece()[2], after)
+            self.assertTrue(after.unturned(), "up, start or select turned the view")
+
+            # The turns: each trigger undoes the other within a poll, and so do
+            # circle and triangle; alone, each turns the view.
+            for pair in (["ltrigger", "rtrigger"], ["circle", "triangle"]):
+                self.hold_frames(emu, pair, 40)
+                self.assertTrue(Screen(emu).unturned(), f"{' and '.join(pair)} together turned the view")
+            self.hold_until(emu, ["circle"], lambda: not Screen(emu).unturned(), "the view turned by circle")
+            self.hold_until(emu, ["triangle"], lambda: Screen(emu).unturned(), "the view turned back by triangle")
+            self.hold_until(emu, ["rtrigger"], lambda: not Screen(emu).unturned(), "the view turned by the right trigger")
+            self.hold_until(emu, ["ltrigger"], lambda: Screen(emu).unturned(), "the view turned back by the left trigger")
+
+        self.boot(checks)
+
+    def test_drop_and_game_over(self):
+        def checks(emu):
+            # Down held: about 15 rows a second (a poll every fourth frame at
+            # 60 frames a second), measured on the emulator's frame count.
+            samples = []
+            emu.hold("down")
+            try:
+                def fallen():
+                    screen = still_screen(emu)
+                    # Something on the bottom row: the piece is down.
+                    if screen.rows[16] != "........":
+                        return True
+                    piece = screen.piece()
+                    if piece and 2 <= piece[1] <= 12 and (not samples or piece[1] >= samples[-1][1]):
+                        samples.append((screen.frame, piece[1]))
+                    return False
+
+                emu.wait(fallen, "the piece dropped to the bottom")
+                self.assertGreaterEqual(len(samples), 2, f"too few pictures of the falling piece: {samples}")
+                (f0, r0), (f1, r1) = samples[0], samples[-1]
+                self.assertGreater(f1, f0)
+                rate = (r1 - r0) / (f1 - f0) * 60
+                print(f"down held: {rate:.1f} rows a second over {f1 - f0:.0f} frames", flush=True)
+                self.assertGreater(rate, 10, samples)
+                self.assertLess(rate, 20, samples)
+
+                # Still held: pieces pile up in column 3 until one locks before
+                # its first step down, which is a game over.
+                emu.wait_line(r"game over", timeout=300)
+            finally:
+                emu.release("down")
+            score = emu.wait_line(r"your score: (\d+)")
+            self.assertGreaterEqual(int(score.group(1)), 0)
+            # Play goes on: an empty board under a falling piece.
+            after = Screen(emu)
+            self.assertIsNotNone(after.piece(), after)
+            self.assertEqual(len(after.cells), 3, after)
+            frames, started = emu.frames(), time.monotonic()
+            emu.wait(lambda: emu.frames() > frames + 120, "two more seconds of play")
+            print(f"emulator: {(emu.frames() - frames) / (time.monotonic() - started):.1f} frames "
+                  "a wall-clock second", flush=True)
+            later = Screen(emu).piece()
+            self.assertIsNotNone(later)
+            self.assertEqual(len(emu.lines(r"game over")), 1, "a second game over on an empty board")
+
+        self.boot(checks)
+
+    def test_quit_request(self):
+        """The program built with the home button of tests/platform/psp/console/fixture:
+        start and select held together are the system's quit request."""
+        def checks(emu):
+            first = emu.wait(lambda: (lambda s: s if s.piece() else None)(Screen(emu)), "the first piece")
+            # Play is on: the piece falls a row a second.
+            emu.wait(lambda: (Screen(emu).piece() or (0, 0))[1] > first.piece()[1], "the piece's first step down")
+
+            set_buttons(emu, ["start", "select"], 1)
+            try:
+                emu.wait_line(r"home button: quit request to callback \d+ of update_thread")
+            finally:
+                set_buttons(emu, ["start", "select"], 0)
+            emu.wait_line(r"\[SCEKERNEL\] sceKernelExitGame")
+
+            # The program has ended: while the emulator runs on, the piece
+            # that fell a row a second no longer moves, and no score was printed.
+            frames = emu.frames()
+            emu.wait(lambda: emu.frames() >= frames + 30, "frames after the exit")
+            ended = emu.screenshot()
+            emu.wait(lambda: emu.frames() >= frames + 180, "three seconds of frames after the exit")
+            self.assertEqual(emu.screenshot().rgb, ended.rgb, "the game still draws after the exit")
+            self.assertEqual(emu.lines(r"game over|your score"), [], "the quit request printed a score")
+            self.assertEqual(emu.lines(r"no exit callback"), [])
+
+        self.boot(checks)
+
+
+if __name__ == "__main__":
+    main("program", "core", "desktop-picture", description=__doc__)

@@ -1,0 +1,112 @@
+"""Run inside gdb (gdb -batch -x gdb_stand_in.py --args colv): records the start-up and the quit path of colv.
+
+Every breakpoint notes what it saw (which function, on which thread, with
+which arguments) and lets the program go on; nothing stops it for good. Once
+the game has drawn its first frame, the quit request named by COLV_GDB_QUIT
+is made: "sigterm" (the system's signal), "escape" (the home button, through
+the X server) or "none". The notes and the exit status are written as JSON
+to the file named by COLV_GDB_LOG.
+"""
+
+import json
+import os
+import signal
+import subprocess
+
+import gdb  # pylint: disable=import-error
+
+QUIT = os.environ.get("COLV_GDB_QUIT", "none")
+LOG = os.environ["COLV_GDB_LOG"]
+
+notes = []
+result = {"notes": notes, "exit_code": None}
+
+
+def thread_name():
+    thread = gdb.selected_thread()
+    return thread.name if thread else None
+
+
+def argument(name):
+    """An argument of the function just entered, as a plain Python value."""
+    try:
+        value = gdb.parse_and_eval(name)
+    except gdb.error:
+        return None
+    if value.type.strip_typedefs().code == gdb.TYPE_CODE_PTR:
+        target = value.type.strip_typedefs().target().strip_typedefs()
+        if target.code == gdb.TYPE_CODE_INT and target.sizeof == 1:
+            return value.string() if int(value) else None
+        return int(value)
+    return int(value)
+
+
+class Note(gdb.Breakpoint):
+    """Notes each entry into a function, with the named arguments."""
+
+    def __init__(self, function, arguments=()):
+        super().__init__(function, internal=True)
+        self.function = function
+        self.arguments = arguments
+
+    def stop(self):
+        note = {"at": self.function, "thread": thread_name()}
+        for name in self.arguments:
+            note[name] = argument(name)
+        notes.append(note)
+        return False
+
+
+class FirstFrame(gdb.Breakpoint):
+    """At the first buffer swap the game is running: make the quit request."""
+
+    def __init__(self):
+        super().__init__("glutSwapBuffers", internal=True)
+
+    def stop(self):
+        notes.append({"at": "glutSwapBuffers", "thread": thread_name()})
+        self.enabled = False
+        if QUIT == "sigterm":
+            os.kill(gdb.selected_inferior().pid, signal.SIGTERM)
+        elif QUIT == "escape":
+            # The inferior is stopped, so the key waits in its X queue until
+            # the game's thread goes on.
+            subprocess.run(
+                ["xdotool", "search", "--sync", "--name", "^Colvane 3D$",
+                 "windowfocus", "--sync", "key", "Escape"],
+                check=True,
+            )
+        notes.append({"at": "quit request", "how": QUIT})
+        return False
+
+
+def exited(event):
+    result["exit_code"] = getattr(event, "exit_code", None)
+
+
+gdb.execute("set pagination off")
+gdb.execute("set confirm off")
+gdb.execute("set breakpoint pending off")
+# The stand-in's first thread takes these with sigwait; gdb must only pass them on.
+gdb.execute("handle SIGTERM nostop noprint pass")
+gdb.execute("handle SIGINT nostop noprint pass")
+
+Note("_GLOBAL__sub_I_tiles")  # the game's static initialiser: board and piece
+Note("setup_callbacks")
+Note("sceKernelCreateThread", ("name", "initPriority", "stackSize", "attr"))
+Note("sceKernelStartThread", ("thid", "arglen"))
+Note("update_thread")
+Note("sceKernelCreateCallback", ("name",))
+Note("sceKernelRegisterExitCallback", ("cbid",))
+Note("sceKernelSleepThreadCB")
+Note("main")
+Note("exit_callback")
+Note("sceKernelExitGame")
+FirstFrame()
+gdb.events.exited.connect(exited)
+
+try:
+    gdb.execute("run")
+finally:
+    with open(LOG, "w", encoding="utf-8") as out:
+        json.dump(result, out, indent=1)
