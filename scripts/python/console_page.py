@@ -58,7 +58,8 @@ def main():
 
     # The player's page starts the emulator with the test page's script.
     files = emulator_files(program, args.core)
-    files["/console.js"] = os.path.join(CONSOLE_TESTS, "page", "console.js")
+    for name in ("console.js", "threads.js"):
+        files["/" + name] = os.path.join(CONSOLE_TESTS, "page", name)
     page = os.path.join(ROOT, "platform", "psp", "console", "play")
     with StaticServer(page, isolated=True, extra=files, port=args.port) as server:
         url = server.url + "index.html?program=" + os.path.basename(program)

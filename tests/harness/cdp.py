@@ -216,7 +216,7 @@ def _key_fields(name):
 class Page(Session):
     """A tab: its console, its uncaught exceptions, keys, screenshots and workers."""
 
-    def __init__(self, pipe, session_id, browser):
+    def __init__(self, pipe, session_id, browser, attach_workers=True):
         super().__init__(pipe, session_id, browser)
         self.console = []  # console messages' texts, in order
         self.exceptions = []  # uncaught exceptions' texts
@@ -228,9 +228,13 @@ class Page(Session):
         self.send("Runtime.enable")
         self.send("Page.enable")
         # Workers start paused, so their requests are guarded from the first one.
-        self.send(
-            "Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": True, "flatten": True}
-        )
+        # Without attach_workers the page's workers run as in a plain browser,
+        # never held by the debugger; the resolver rule still keeps them on
+        # this machine.
+        if attach_workers:
+            self.send(
+                "Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": True, "flatten": True}
+            )
 
     def _on_console(self, params):
         parts = []
@@ -364,11 +368,12 @@ class Browser:
             self.close()
             raise CdpError(f"Chromium did not start: {e}\n{log}") from e
 
-    def open(self, url):
-        """A new tab on `url`, guarded and attached before it loads anything."""
+    def open(self, url, attach_workers=True):
+        """A new tab on `url`, guarded and attached before it loads anything
+        (its workers too, unless attach_workers is false)."""
         target = self._pipe.send("Target.createTarget", {"url": "about:blank"})["targetId"]
         sid = self._pipe.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
-        page = Page(self._pipe, sid, self)
+        page = Page(self._pipe, sid, self, attach_workers)
         if not self.headless:
             # A window shows its start tab too: leave the player only this one.
             for info in self._pipe.send("Target.getTargets")["targetInfos"]:

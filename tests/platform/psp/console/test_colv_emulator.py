@@ -14,89 +14,10 @@ import re
 import time
 import unittest
 
-from harness import board
 from harness.display import VirtualDisplay
-from harness.emulator import BUTTONS, run_booted
+from harness.emulator import BUTTONS, Screen, lit, run_booted, show_screen, still_screen
 from harness.main import ARGS, main
 from harness.wait import wait_until
-
-
-def show_screen(emu):
-    """Makes the canvas the console's screen, pixel for pixel: 480 x 272, with
-    nothing of the frontend's (its menu bar, its focus ring) over it.
-
-    Without a screen size of its own the headless page gives the core a
-    300 x 150 canvas; the frontend follows the canvas's size from the next frame.
-    """
-    emu.page.evaluate(
-        "(() => { const c = document.querySelector('#game canvas');"
-        " c.width = 480; c.height = 272; c.style.width = '480px'; c.style.height = '272px';"
-        " const style = document.createElement('style');"
-        " style.textContent = '#game *:not(.ejs_canvas_parent):not(canvas) { display: none !important; }"
-        " #game, #game canvas { outline: none !important; }';"
-        " document.head.appendChild(style); return true; })()"
-    )
-    frames = emu.frames()
-    emu.wait(lambda: emu.frames() >= frames + 3, "frames at the screen's size")
-    emu.wait(lambda: emu.screenshot().width == 480, "a 480 x 272 picture")
-
-
-def lit(picture):
-    """Every pixel that is not black."""
-    return {
-        (x, y)
-        for y in range(picture.height)
-        for x in range(picture.width)
-        if max(picture.pixel(x, y)) > 8
-    }
-
-
-def inside_boxes(cells):
-    """The pixels the boxes of these unturned cells may light, edges included."""
-    area = set()
-    for cell in cells:
-        left, top, right, bottom = board.box_bbox([cell])
-        area |= {(x, y) for x in range(left - 1, right + 2) for y in range(top - 1, bottom + 2)}
-    return area
-
-
-class Screen:
-    """One picture of the screen and what it shows."""
-
-    def __init__(self, emu):
-        before = emu.frames()
-        self.picture = emu.screenshot()
-        self.frame = (before + emu.frames()) / 2
-        self.rows = board.read_board(self.picture)
-        self.cells = board.occupied(self.rows)
-
-    def piece(self):
-        """(column, top row, colours) of the falling piece: the topmost three cells
-        stacked in one column; None if there is none."""
-        if not self.cells:
-            return None
-        row, col, _ = self.cells[0]
-        stack = [(r, c, ch) for r, c, ch in self.cells if c == col and row <= r < row + 3]
-        if [r for r, _, _ in stack] != [row, row + 1, row + 2]:
-            return None
-        return col, row, "".join(ch for _, _, ch in stack)
-
-    def unturned(self):
-        """Nothing lit beyond the boxes of the cells read: the view is not turned."""
-        return not (lit(self.picture) - inside_boxes([(r, c) for r, c, _ in self.cells]))
-
-    def __repr__(self):
-        return "\n" + "\n".join(self.rows)
-
-
-def still_screen(emu):
-    """The screen with the console's time stopped while it is read, so the
-    picture and the frame count belong together however slow the machine."""
-    emu.page.evaluate("(() => { EJS_emulator.gameManager.toggleMainLoop(0); return true; })()")
-    try:
-        return Screen(emu)
-    finally:
-        emu.page.evaluate("(() => { EJS_emulator.gameManager.toggleMainLoop(1); return true; })()")
 
 
 def set_buttons(emu, buttons, value):
