@@ -9,10 +9,9 @@ served from this machine, with the cross-origin isolation the core's threads
 need; the page itself keeps the frontend from asking any other host.
 
 With --window it also opens the page in a Chromium window on this display
-and gets the emulator through its boot: the core fails while it boots in
-most browsers here unless its workers are paused at one point, which only a
-browser driven over its debugging protocol allows (see docs/reliability.md).
-The game over lines are printed here. Ctrl-C ends the script and closes the
+and boots it again should the core crash all the same (the page mends the
+core's boot itself, so any browser on this machine can open the address too;
+see docs/reliability.md). The game over lines are printed here. Ctrl-C ends the script and closes the
 window; so does Chromium's own end (its menu's Exit).
 """
 
@@ -83,8 +82,7 @@ def main():
 
 
 def play_in_window(url, program, core):
-    """Boots the page in a Chromium window with the boot-fault workaround,
-    boots again if the emulator itself crashes, and stays until Chromium ends
+    """Boots the page in a Chromium window, boots again if the emulator itself crashes, and stays until Chromium ends
     (or Ctrl-C, which ends it)."""
     game_line = re.compile(r"(game over|your score: \d+)")
     for attempt in range(1, ATTEMPTS + 1):

@@ -94,6 +94,13 @@ def boot_once(url, deadline):
             top = boot.wait(lambda: Screen(boot).piece(), "piece")[1]
             boot.wait(lambda: (Screen(boot).piece() or (0, -1))[1] > top, "fall of the piece")
             figures["falls_s"] = round(time.monotonic() - boot.started, 1)
+            # The core's boot fault struck up to 4 s after its first picture:
+            # a boot that plays keeps drawing, without an error, well past that.
+            fell = boot.frames()
+            boot.wait(lambda: boot.frames() > fell + 600, "ten more seconds of frames")
+            figures.update(boot.page.evaluate(
+                "({settled: window.colvSettledWorkers, held: (window.colvHeldThreadStarts || []).length})",
+                timeout=10))
             return "plays", figures
         except RuntimeError as failure:
             figures["detail"] = str(failure)

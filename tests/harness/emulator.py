@@ -14,9 +14,9 @@ and the core unpacked from its 7-zip archive at build time are served from
 127.0.0.1 with the cross-origin isolation headers the core's threads need.
 Every request for another host is failed and listed; any such request the
 guard did not fail makes the boot fail. The known boot fault of the core is
-worked around: its workers are paused when its log says "SET_HW_RENDER,
-context" and resumed about a second after the first frame. If the core still
-crashes, with its own signature (an aborted worker, an out-of-bounds read in
+worked around by the page itself (page/threads.js: the workers idle at the
+first frame never start another thread); nothing here pauses or holds the
+core's workers. If the core still crashes, with its own signature (an aborted worker, an out-of-bounds read in
 its WebAssembly, an error thrown in one of its workers), run_booted boots
 again; a failed check is never retried.
 Standard library only; every wait has a deadline (env COLV_E2E_DEADLINE).
@@ -42,10 +42,6 @@ FRONTEND = os.path.join(HERE, "node_modules", "@emulatorjs", "emulatorjs", "data
 ASSETS = os.path.join(HERE, "node_modules", "@emulatorjs", "core-ppsspp", "ppsspp-assets.zip")
 # Boots are slow on a loaded machine: up to about two and a half minutes seen.
 BOOT_DEADLINE = float(os.environ.get("COLV_CONSOLE_BOOT_DEADLINE", max(DEADLINE, 240)))
-# How long the workers may stay paused before the first frame.
-PAUSE_LIMIT = float(os.environ.get("COLV_CONSOLE_PAUSE_LIMIT", "30"))
-# 0 turns the workaround off, to measure how often the core crashes without it.
-PAUSE_WORKERS = os.environ.get("COLV_CONSOLE_PAUSE_WORKERS", "1") != "0"
 ATTEMPTS = int(os.environ.get("COLV_CONSOLE_ATTEMPTS", "3"))
 
 # The core's own failures, as its page reports them. The last is the core's
@@ -95,11 +91,6 @@ class ConsoleEmulator:
         self.program = os.path.realpath(program)
         self.core_dir = core_dir
         self.started = time.monotonic()
-        self.workers_paused = []
-        self.pause_errors = []
-        self.paused_count = 0
-        self.pause_time = None
-        self.pause_fallback = False
         self.timeline = []  # (seconds since start, console text), for failure reports
         self.attempted_outside = []  # non-loopback requests the network saw
         self._lock = threading.Lock()
@@ -162,39 +153,11 @@ class ConsoleEmulator:
         with self._lock:
             return [u for u in self.attempted_outside if u not in self.browser.blocked]
 
-    # ---- the boot-fault workaround
+    # ---- the log, for failure reports
     def _on_console(self, params):
         text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
         with self._lock:
             self.timeline.append((time.monotonic() - self.started, text))
-        if "SET_HW_RENDER, context" in text and self.pause_time is None and PAUSE_WORKERS:
-            self.pause_time = time.monotonic()
-            # All at once, each on a thread of its own: a busy worker answers
-            # only at its next interruption, and events must keep flowing.
-            for worker in self.page.workers():
-                threading.Thread(target=self._pause, args=(worker,), daemon=True).start()
-
-    def _pause(self, worker):
-        try:
-            worker.send("Debugger.enable")
-            worker.send("Debugger.pause")
-        except CdpError as e:
-            with self._lock:
-                self.pause_errors.append(str(e))
-            return
-        with self._lock:
-            self.workers_paused.append(worker)
-            self.paused_count += 1
-
-    def _resume_workers(self):
-        with self._lock:
-            paused = list(self.workers_paused)
-        for worker in paused:
-            try:
-                worker.send("Debugger.resume")
-            except CdpError:
-                pass
-        self.workers_paused = []
 
     # ---- reading the page
     def crash(self):
@@ -225,7 +188,7 @@ class ConsoleEmulator:
             time.sleep(0.05)
 
     def frames(self):
-        # A short answer time: a page whose main thread waits on a paused
+        # A short answer time: a page whose main thread waits on a stalled
         # worker does not answer at all.
         return self.page.evaluate(
             "window.EJS_emulator && EJS_emulator.gameManager && EJS_emulator.started"
@@ -234,20 +197,10 @@ class ConsoleEmulator:
         )
 
     def boot(self):
-        """Waits for the first frames, with the workers let go again about a second after the first."""
-        self.wait(lambda: self.pause_time is not None or self.frames() > 0, "the core's video set-up", BOOT_DEADLINE)
-        try:
-            # While the workers are paused the page may itself be waiting for
-            # one of them; then they are let go early and the boot goes on.
-            self.wait(lambda: self.frames() > 0, "the first frame while the workers are paused", PAUSE_LIMIT)
-        except WaitTimeout:
-            self.pause_fallback = True
-            self._resume_workers()
-            self.wait(lambda: self.frames() > 0, "the first frame", BOOT_DEADLINE)
-        first = time.monotonic()
-        self.wait(lambda: time.monotonic() - first >= 1.0 and self.frames() > 0, "a second of frames")
-        self._resume_workers()
-        self.wait(lambda: self.frames() > 30, "frames after resuming the workers", BOOT_DEADLINE)
+        """Waits for the first frames and for the page's settling of the core's idle workers."""
+        self.wait(lambda: self.frames() > 0, "the first frame", BOOT_DEADLINE)
+        self.wait(lambda: self.frames() > 30, "frames after the first", BOOT_DEADLINE)
+        self.settled = self.page.evaluate("window.colvSettledWorkers || 0", timeout=10)
         self.boot_seconds = time.monotonic() - self.started
 
     def report(self, lines=40):
@@ -281,9 +234,8 @@ class ConsoleEmulator:
 
 class ServedPage(ConsoleEmulator):
     """A page some other server serves (the player's, from scripts/console-page)
-    in a browser of our own, with the same boot-fault workaround: the core's log
-    is switched on in this browser only (the page itself stays as it is), so
-    the workaround sees the point at which it pauses the core's workers.
+    in a browser of our own: the core's log is switched on in this browser
+    only (the page itself stays as it is), for the failure reports.
     headless=False opens it in a window on the display, for a player."""
 
     def __init__(self, url, program, core_dir, headless=True):
@@ -330,8 +282,7 @@ def run_booted(program, checks, core_dir=None, name=None):
                 unexpected = [u for u in emu.browser.blocked if u not in EXPECTED_BLOCKED]
                 assert not unexpected, f"the page asked the outside for {unexpected}"
                 record({"test": name, "attempt": attempt, "result": "pass",
-                        "boot_seconds": round(emu.boot_seconds, 1), "pause_fallback": emu.pause_fallback,
-                        "workers_paused": emu.paused_count, "pause_errors": len(emu.pause_errors),
+                        "boot_seconds": round(emu.boot_seconds, 1), "workers_settled": emu.settled,
                         "seconds": round(time.monotonic() - started, 1)})
                 return
         except EmulatorCrash as crash:

@@ -1,4 +1,4 @@
-"""The emulator pages' thread mending (page/threads.js) in headless Chromium: Atomics.waitAsync on the page and in the workers it starts.
+"""The emulator pages' thread mending (page/threads.js) in headless Chromium: Atomics.waitAsync on the page and in its workers, and the idle workers settled at the first picture.
 
     test_threads.py
 
@@ -71,6 +71,57 @@ class ThreadsTest(unittest.TestCase):
             " return new Promise(done => { const w = new Worker(url, {type: 'module'});"
             " w.onmessage = e => done(e.data); w.onerror = e => done(['error', e.message]); }); })()")
         self.assertEqual(result, "undefined")
+
+
+# The runtime's side of the thread starts: each worker echoes the commands it
+# receives; the page marks a worker busy as the core's runtime does (its
+# pthread_ptr), settles the idle ones, then sends each a "run" and, after it,
+# a mailbox check. Messages keep their order, so a worker that echoes the
+# check but not the run never got the run.
+SETTLE = """(async () => {
+  const url = URL.createObjectURL(new Blob(['onmessage = e => postMessage(e.data.cmd)'], {type: 'text/javascript'}));
+  const start = () => { const w = new Worker(url, {name: 'em-pthread'}); w.seen = [];
+                        w.onmessage = e => w.seen.push(e.data); return w; };
+  const idle = start(), busy = start(), freed = start();
+  busy.pthread_ptr = 8; freed.pthread_ptr = 16;
+  const settled = colvSettleIdleWorkers();
+  freed.pthread_ptr = 0;  // its thread ended after the first picture
+  const later = start();
+  const workers = {idle, busy, freed, later};
+  for (const w of Object.values(workers)) {
+    w.postMessage({cmd: 'run', pthread_ptr: 24});
+    w.postMessage({cmd: 'checkMailbox'});
+  }
+  await new Promise(done => { const poll = () => Object.values(workers).every(w => w.seen.includes('checkMailbox'))
+                                             ? done() : setTimeout(poll, 10); poll(); });
+  const seen = {};
+  for (const [name, w] of Object.entries(workers)) seen[name] = w.seen;
+  return {settled, held: colvHeldThreadStarts.map(m => m.pthread_ptr), seen};
+})()"""
+
+
+class SettleTest(unittest.TestCase):
+    """Idle workers settled at the first picture never start a thread; the others run theirs."""
+
+    def test_only_workers_idle_when_settled_hold_back_thread_starts(self):
+        server = StaticServer(os.path.join(HERE, "threads"), isolated=True,
+                              extra={"/threads.js": os.path.join(HERE, "page", "threads.js")}).start()
+        self.addCleanup(server.stop)
+        browser = Browser()
+        self.addCleanup(browser.close)
+        page = browser.open(server.url + "index.html")
+        page.wait_for("window.colvThreadsMended === true && crossOriginIsolated", what="the mended page")
+        result = page.evaluate(SETTLE)
+        self.assertEqual(result["settled"], 1)
+        self.assertEqual(result["held"], [24])
+        for name, seen in [
+            ("idle", ["checkMailbox"]),  # its run held back, later messages still delivered
+            ("busy", ["run", "checkMailbox"]),  # running a thread when settled
+            ("freed", ["run", "checkMailbox"]),  # busy when settled, idle afterwards
+            ("later", ["run", "checkMailbox"]),  # started after the first picture
+        ]:
+            with self.subTest(worker=name):
+                self.assertEqual(result["seen"][name], seen)
 
 
 if __name__ == "__main__":

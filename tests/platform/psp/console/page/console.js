@@ -38,3 +38,19 @@ window.EJS_emulator = new EmulatorJS("#game", {
     // The whole 480 x 272 screen, not its middle 270 rows stretched to 16:9.
     defaultOptions: { ppsspp_cropto16x9: "disabled" },
 });
+
+// At the first picture the core's idle workers are settled (threads.js says why).
+(function settleAtFirstPicture() {
+    let drawn = false;
+    try {
+        const emulator = window.EJS_emulator;
+        drawn = emulator.started && emulator.gameManager && emulator.gameManager.getFrameNum() > 0;
+    } catch (notYet) {
+        // The core's module is not ready to answer yet.
+    }
+    if (drawn) {
+        window.colvSettledWorkers = window.colvSettleIdleWorkers();
+    } else {
+        requestAnimationFrame(settleAtFirstPicture);
+    }
+})();

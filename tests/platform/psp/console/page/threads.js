@@ -43,6 +43,9 @@
         }
         return wrapper;
     }
+    // Every worker this scope started, for settling the idle ones (below).
+    const started = [];
+    const held = [];
     scope.Worker = class Worker extends Native {
         constructor(url, options) {
             if (options && options.type === "module") {
@@ -51,6 +54,31 @@
                 // Absolute first: a relative address means nothing inside a blob.
                 super(wrapperFor(new URL(String(url), scope.location.href).href), options);
             }
+            this.colvSettled = false;
+            started.push(this);
+        }
+        postMessage(message, ...rest) {
+            if (this.colvSettled && message && message.cmd === "run") {
+                held.push(message);
+                return;
+            }
+            super.postMessage(message, ...rest);
         }
     };
+
+    // The core crashes while it boots when the threads it starts on its idle
+    // pooled workers after its first picture (its IO manager, its thread
+    // pool) run: they abort at their first condition-variable wait and the
+    // loader then reads out of bounds. It boots and plays with those threads
+    // never running. So, once the first picture is drawn, every worker then
+    // not running a thread (the runtime's pthread_ptr is 0 or unset) is
+    // settled: the runtime's "run" command, which would start a thread on it,
+    // is held back and never delivered. Workers started later run as usual.
+    scope.colvSettleIdleWorkers = function settleIdleWorkers() {
+        for (const worker of started) {
+            if (!worker.pthread_ptr) worker.colvSettled = true;
+        }
+        return started.filter((worker) => worker.colvSettled).length;
+    };
+    scope.colvHeldThreadStarts = held;
 })(self);
