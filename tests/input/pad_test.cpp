@@ -314,6 +314,9 @@ TEST_F(Pad, SevenHundredTwentyPollsOfTheRightTriggerTurnFullyRoundWithoutWrappin
 
 TEST_F(Pad, DownHeldDropsOneRowPerPollAndLocksWhenItCannotFall)
 {
+    using fixture::bottom;
+    using fixture::from;
+    using fixture::join;
     fake::setrand({1, 2, 3});
     fixture::setpiece("RGB", 3, 0);
     scripted.buttons = PSP_CTRL_DOWN;
@@ -327,25 +330,16 @@ TEST_F(Pad, DownHeldDropsOneRowPerPollAndLocksWhenItCannotFall)
         ASSERT_EQ(gblock[0].y, n) << "poll " << n;
     }
     poll(PSP_CTRL_DOWN);
-    EXPECT_EQ(fixture::drawn(), fixture::text({
-                                    "...g....",
-                                    "...b....",
-                                    "...w....",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "...R....",
-                                    "...G....",
-                                    "...B....",
-                                }));
+    EXPECT_EQ(fixture::drawn(), fixture::text(join(from<0>({
+                                                       "...g....",
+                                                       "...b....",
+                                                       "...w....",
+                                                   }),
+                                                   bottom({
+                                                       "...R....",
+                                                       "...G....",
+                                                       "...B....",
+                                                   }))));
     EXPECT_EQ(score, 0);
 }
 
