@@ -13,10 +13,12 @@ namespace fixture {
 
 // The letters are boardtext's: '.' W R G B Y, lower case for the piece.
 using boardtext::Board;
-// Only the rows that matter: from<first>({rows}), bottom({rows}) and the empty board.
+// Only the rows that matter: from<first>({rows}), bottom({rows}), the empty
+// board, and join(part, part, ...) for rows at both ends.
 using boardtext::bottom;
 using boardtext::empty;
 using boardtext::from;
+using boardtext::join;
 
 // The drawing colour every block of that colour must carry.
 using boardtext::cell;

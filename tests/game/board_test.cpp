@@ -142,6 +142,9 @@ TEST_F(Board, ReleaseblockRedrawsOnlyThreeEqualColours)
 
 TEST_F(Board, ReleaseblockAlwaysEntersAtColumnThreeWhateverWasThere)
 {
+    using fixture::bottom;
+    using fixture::from;
+    using fixture::join;
     struct Case {
         const char* name;
         fixture::Board before;
@@ -149,46 +152,24 @@ TEST_F(Board, ReleaseblockAlwaysEntersAtColumnThreeWhateverWasThere)
     // The entry cells are occupied in every case: the new piece is placed
     // over them all the same, and the board keeps what it held.
     const Case cases[] = {
-        {"old piece at the bottom right",
-         {
-             "...R....",
-             "...G....",
-             "...B....",
-             "...W....",
-             "........",
-             "........",
-             "........",
-             "........",
-             "........",
-             "........",
-             "........",
-             "........",
-             "........",
-             "........",
-             ".......y",
-             ".......y",
-             ".......r",
-         }},
-        {"old piece at the top left",
-         {
-             "y..W....",
-             "b..W....",
-             "b..Y....",
-             "...G....",
-             "........",
-             "........",
-             "........",
-             "........",
-             "........",
-             "........",
-             "........",
-             "........",
-             "........",
-             "........",
-             "........",
-             "........",
-             "...B....",
-         }},
+        {"old piece at the bottom right", join(from<0>({
+                                                   "...R....",
+                                                   "...G....",
+                                                   "...B....",
+                                                   "...W....",
+                                               }),
+                                               bottom({
+                                                   ".......y",
+                                                   ".......y",
+                                                   ".......r",
+                                               }))},
+        {"old piece at the top left", join(from<0>({
+                                               "y..W....",
+                                               "b..W....",
+                                               "b..Y....",
+                                               "...G....",
+                                           }),
+                                           bottom({"...B...."}))},
         {"old piece just below the entry",
          {
              "...G....",
@@ -328,6 +309,18 @@ TEST(BoardText, ShortBoardsPutTheirRowsWhereTheySayAndRefuseTooMany)
         {"from row 15 to the bottom", fixture::from<15>({r, g}), {{15, r}, {16, g}}, false},
         {"the bottom rows", fixture::bottom({r, g}), {{15, r}, {16, g}}, false},
         {"from row 16, one row past the bottom", fixture::from<16>({r, g}), {}, true},
+        {"rows at both ends",
+         fixture::join(fixture::from<0>({r}), fixture::bottom({g})),
+         {{0, r}, {16, g}},
+         false},
+        {"two parts writing one row",
+         fixture::join(fixture::from<3>({r, "........"}), fixture::from<4>({g})),
+         {},
+         true},
+        {"a refused part",
+         fixture::join(fixture::from<0>({r}), fixture::from<16>({r, g})),
+         {},
+         true},
         {"eighteen bottom rows",
          fixture::bottom({r, r, r, r, r, r, r, r, r, r, r, r, r, r, r, r, r, r}),
          {},

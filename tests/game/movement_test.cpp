@@ -16,6 +16,7 @@ using fixture::Board;
 using fixture::bottom;
 using fixture::empty;
 using fixture::from;
+using fixture::join;
 using fixture::text;
 
 enum Direction { Left, Right };
@@ -198,25 +199,16 @@ const Fall falls[] = {
             "......b.",
             "Y.....r.",
         }),
-        {
-            "...r....",
-            "...g....",
-            "...b....",
-            "........",
-            "........",
-            "........",
-            "........",
-            "........",
-            "........",
-            "........",
-            "........",
-            "........",
-            "........",
-            "........",
-            "......B.",
-            "......B.",
-            "Y.....R.",
-        },
+        join(from<0>({
+                 "...r....",
+                 "...g....",
+                 "...b....",
+             }),
+             bottom({
+                 "......B.",
+                 "......B.",
+                 "Y.....R.",
+             })),
     },
     {
         "resting on a block: locks where it stands, next piece enters",
@@ -226,19 +218,17 @@ const Fall falls[] = {
             ".....w..",
             ".....Y..",
         }),
-        from<0>({
-            "...r....",
-            "...g....",
-            "...b....",
-            "........",
-            "........",
-            "........",
-            "........",
-            ".....W..",
-            ".....G..",
-            ".....W..",
-            ".....Y..",
-        }),
+        join(from<0>({
+                 "...r....",
+                 "...g....",
+                 "...b....",
+             }),
+             from<7>({
+                 ".....W..",
+                 ".....G..",
+                 ".....W..",
+                 ".....Y..",
+             })),
     },
     {
         "locking completes a line but clears nothing",
@@ -248,25 +238,17 @@ const Fall falls[] = {
             "BBbB....",
             "RRGR....",
         }),
-        {
-            "...r....",
-            "...g....",
-            "...b....",
-            "........",
-            "........",
-            "........",
-            "........",
-            "........",
-            "........",
-            "........",
-            "........",
-            "........",
-            "........",
-            "..Y.....",
-            "..G.....",
-            "BBBB....",
-            "RRGR....",
-        },
+        join(from<0>({
+                 "...r....",
+                 "...g....",
+                 "...b....",
+             }),
+             bottom({
+                 "..Y.....",
+                 "..G.....",
+                 "BBBB....",
+                 "RRGR....",
+             })),
     },
     {
         "bottom block in row 3: locks without ending the game",
@@ -439,25 +421,17 @@ TEST_F(Piece, ARestingPieceLocksOnlyAtTheNextMovedownAndCanStillMove)
                                 })));
     fake::setrand({3, 4, 0});
     movedown();
-    EXPECT_EQ(fixture::drawn(), text({
-                                    "...w....",
-                                    "...y....",
-                                    "...r....",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "..Y.....",
-                                    "..G.....",
-                                    "..B.....",
-                                    "..R.....",
-                                }));
+    EXPECT_EQ(fixture::drawn(), text(join(from<0>({
+                                              "...w....",
+                                              "...y....",
+                                              "...r....",
+                                          }),
+                                          bottom({
+                                              "..Y.....",
+                                              "..G.....",
+                                              "..B.....",
+                                              "..R.....",
+                                          }))));
 }
 
 TEST_F(Piece, APieceMovedOffItsRestFallsOnInsteadOfLocking)
@@ -490,48 +464,27 @@ TEST_F(Piece, ALockThatCompletesALineScoresAtTheNextProcblocks)
     movedown();
     procblocks();
     EXPECT_EQ(score, 5);
-    EXPECT_EQ(fixture::drawn(), text({
-                                    "...b....",
-                                    "...w....",
-                                    "...y....",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "...R....",
-                                    "...G....",
-                                    "........",
-                                }));
+    EXPECT_EQ(fixture::drawn(), text(join(from<0>({
+                                              "...b....",
+                                              "...w....",
+                                              "...y....",
+                                          }),
+                                          from<14>({
+                                              "...R....",
+                                              "...G....",
+                                          }))));
 }
 
 TEST_F(Piece, ALockBeforeTheFirstStepEndsTheGame)
 {
-    fixture::setboard({
-        "...r....",
-        "...g....",
-        "...b....",
-        "...W....",
-        "...Y....",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "Y.......",
-        "........",
-        "........",
-        "........",
-        "........",
-        "........",
-        "RG.....B",
-    });
+    fixture::setboard(join(from<0>({
+                               "...r....",
+                               "...g....",
+                               "...b....",
+                               "...W....",
+                               "...Y....",
+                           }),
+                           from<10>({"Y......."}), bottom({"RG.....B"})));
     score = 12;
     EXPECT_EQ(stdoutof(movedown), "game over\nyour score: 12\n");
     // The board is emptied, the three cells just locked included; the piece

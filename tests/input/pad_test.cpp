@@ -183,18 +183,14 @@ TEST_F(Pad, ButtonsHeldTogetherActInOrderWithinOnePoll)
         Board after;
         float rquad, r_quad;
     };
+    // The piece red over green over blue in column 3, rows 5 to 7, free all round.
+    const Board centre = from<5>({
+        "...r....",
+        "...g....",
+        "...b....",
+    });
     const Case cases[] = {
-        {"left then right: back where it started", PSP_CTRL_LEFT | PSP_CTRL_RIGHT,
-         from<5>({
-             "...r....",
-             "...g....",
-             "...b....",
-         }),
-         from<5>({
-             "...r....",
-             "...g....",
-             "...b....",
-         }),
+        {"left then right: back where it started", PSP_CTRL_LEFT | PSP_CTRL_RIGHT, centre, centre,
          0.0f, 0.0f},
         {"against the left wall, left is refused and right moves", PSP_CTRL_LEFT | PSP_CTRL_RIGHT,
          from<5>({
@@ -221,17 +217,7 @@ TEST_F(Pad, ButtonsHeldTogetherActInOrderWithinOnePoll)
          }),
          0.0f, 0.0f},
         {"cross then square: the colours end as they were", PSP_CTRL_CROSS | PSP_CTRL_SQUARE,
-         from<5>({
-             "...r....",
-             "...g....",
-             "...b....",
-         }),
-         from<5>({
-             "...r....",
-             "...g....",
-             "...b....",
-         }),
-         0.0f, 0.0f},
+         centre, centre, 0.0f, 0.0f},
         // Left is free beside the piece, but the cell under its new column is
         // taken: moving first and then falling locks it there. Falling first
         // would have blocked the move instead.
@@ -257,29 +243,15 @@ TEST_F(Pad, ButtonsHeldTogetherActInOrderWithinOnePoll)
         {"cross before left before down, with both triggers and circle",
          PSP_CTRL_CROSS | PSP_CTRL_LEFT | PSP_CTRL_DOWN | PSP_CTRL_LTRIGGER | PSP_CTRL_RTRIGGER |
              PSP_CTRL_CIRCLE,
-         from<5>({
-             "...r....",
-             "...g....",
-             "...b....",
-         }),
+         centre,
          from<6>({
              "..b.....",
              "..r.....",
              "..g.....",
          }),
          0.0f, 0.5f},
-        {"circle and triangle cancel", PSP_CTRL_CIRCLE | PSP_CTRL_TRIANGLE,
-         from<5>({
-             "...r....",
-             "...g....",
-             "...b....",
-         }),
-         from<5>({
-             "...r....",
-             "...g....",
-             "...b....",
-         }),
-         0.0f, 0.0f},
+        {"circle and triangle cancel", PSP_CTRL_CIRCLE | PSP_CTRL_TRIANGLE, centre, centre, 0.0f,
+         0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,6 +286,9 @@ TEST_F(Pad, SevenHundredTwentyPollsOfTheRightTriggerTurnFullyRoundWithoutWrappin
 
 TEST_F(Pad, DownHeldDropsOneRowPerPollAndLocksWhenItCannotFall)
 {
+    using fixture::bottom;
+    using fixture::from;
+    using fixture::join;
     fake::setrand({1, 2, 3});
     fixture::setpiece("RGB", 3, 0);
     scripted.buttons = PSP_CTRL_DOWN;
@@ -327,25 +302,16 @@ TEST_F(Pad, DownHeldDropsOneRowPerPollAndLocksWhenItCannotFall)
         ASSERT_EQ(gblock[0].y, n) << "poll " << n;
     }
     poll(PSP_CTRL_DOWN);
-    EXPECT_EQ(fixture::drawn(), fixture::text({
-                                    "...g....",
-                                    "...b....",
-                                    "...w....",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "........",
-                                    "...R....",
-                                    "...G....",
-                                    "...B....",
-                                }));
+    EXPECT_EQ(fixture::drawn(), fixture::text(join(from<0>({
+                                                       "...g....",
+                                                       "...b....",
+                                                       "...w....",
+                                                   }),
+                                                   bottom({
+                                                       "...R....",
+                                                       "...G....",
+                                                       "...B....",
+                                                   }))));
     EXPECT_EQ(score, 0);
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 
 namespace boardtext {
 
@@ -25,13 +26,17 @@ using Board = std::array<const char*, 17>;
 // them from that row down, so a case says where they stand, and bottom({rows})
 // at the bottom of the well. Rows that run past the bottom give a board that
 // setboard and text refuse, rather than one that silently lost a row.
+// Every row a part does not write points here, so join can tell the rows a
+// case wrote, even "........", from the ones it left empty.
+inline constexpr char unwritten[] = "........";
+
 constexpr Board placed(int first, std::initializer_list<const char*> rows)
 {
     Board out{};
     if (first < 0 || first + static_cast<int>(rows.size()) > 17)
         return out;
     for (const char*& row : out)
-        row = "........";
+        row = unwritten;
     std::size_t at = static_cast<std::size_t>(first);
     for (const char* row : rows)
         out[at++] = row;
@@ -50,6 +55,26 @@ constexpr Board bottom(std::initializer_list<const char*> rows)
 }
 
 inline constexpr Board empty = placed(0, {});
+
+// One board from several parts, for rows near the top and near the bottom at
+// once: join(from<0>({...}), bottom({...})). A row written by two parts, or a
+// refused part, gives a refused board, so no part silently hides another.
+template <typename... Parts> constexpr Board join(const Parts&... parts)
+{
+    static_assert((std::is_same_v<Parts, Board> && ...), "join takes from<row> and bottom parts");
+    Board out = empty;
+    for (const Board* part : {&parts...})
+        for (std::size_t row = 0; row < out.size(); row++) {
+            if (!(*part)[row])
+                return Board{};
+            if ((*part)[row] == unwritten)
+                continue;
+            if (out[row] != unwritten)
+                return Board{};
+            out[row] = (*part)[row];
+        }
+    return out;
+}
 
 struct Colour {
     COLOR color;
