@@ -6,7 +6,7 @@
 # platform headers first so that <GL/glut.h> is the console kit's, never the
 # host's, exactly as it would be against the real SDK. The flags are the
 # build's own, COLV_HANDHELD_FLAGS, set by the one build file each
-# configuration includes (cmake/handheld-host.cmake, handheld-mipsel.cmake or
+# configuration includes (cmake/handheld-stand-in.cmake, handheld-mipsel.cmake or
 # handheld-psp.cmake), so the builds differ in that one list.
 function(colv_handheld_objects target)
   add_library(${target} OBJECT ${ARGN})
@@ -28,7 +28,7 @@ endfunction()
 function(colv_console_module)
   colv_handheld_objects(colv_module_objects
     ${COLV_GAME_SOURCES} ${COLV_FRAME_SOURCES} ${COLV_MAIN_SOURCE})
-  colv_handheld_objects(colv_psp_setup_object ${CMAKE_SOURCE_DIR}/platform/psp/psp-setup.cpp)
+  colv_handheld_objects(colv_console_setup_object ${CMAKE_SOURCE_DIR}/platform/psp/psp-setup.cpp)
 
   set(main_o ${CMAKE_BINARY_DIR}/main.o)
   set(setup_o ${CMAKE_BINARY_DIR}/psp-setup.o)
@@ -41,8 +41,8 @@ function(colv_console_module)
     COMMENT "Combining the object module main.o")
   add_custom_command(
     OUTPUT ${setup_o}
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:colv_psp_setup_object> ${setup_o}
-    DEPENDS colv_psp_setup_object $<TARGET_OBJECTS:colv_psp_setup_object>
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:colv_console_setup_object> ${setup_o}
+    DEPENDS colv_console_setup_object $<TARGET_OBJECTS:colv_console_setup_object>
     VERBATIM
     COMMENT "Copying the set-up unit psp-setup.o")
   add_custom_target(colv-console-objects ALL DEPENDS ${main_o} ${setup_o})

@@ -1,14 +1,14 @@
 # The handheld program colv.elf for the console itself: psp-setup.o and main.o as they are, on our own GL kit, start-up code and runtime.
-set(COLV_PSP_GL_DIR ${CMAKE_SOURCE_DIR}/platform/psp/console/gl)
-colv_handheld_objects(colv_psp_gl
-  ${COLV_PSP_GL_DIR}/gl.cpp ${COLV_PSP_GL_DIR}/glu.cpp ${COLV_PSP_GL_DIR}/glut.cpp)
+set(COLV_CONSOLE_GL_DIR ${CMAKE_SOURCE_DIR}/platform/psp/console/gl)
+colv_handheld_objects(colv_console_gl
+  ${COLV_CONSOLE_GL_DIR}/gl.cpp ${COLV_CONSOLE_GL_DIR}/glu.cpp ${COLV_CONSOLE_GL_DIR}/glut.cpp)
 
 # psp-setup.o before main.o: the start-up code runs the constructors from the
 # last to the first, so the game's initialiser runs before "update_thread"
 # is started. The kit follows the game; the runtime comes last.
 colv_console_program(colv
-  OBJECTS ${COLV_CONSOLE_SETUP_O} ${COLV_CONSOLE_MAIN_O} $<TARGET_OBJECTS:colv_psp_gl>
-  DEPENDS colv-console-objects colv_psp_gl)
+  OBJECTS ${COLV_CONSOLE_SETUP_O} ${COLV_CONSOLE_MAIN_O} $<TARGET_OBJECTS:colv_console_gl>
+  DEPENDS colv-console-objects colv_console_gl)
 
 # What a console owner copies: build/handheld-psp/EBOOT.PBP.
 colv_console_module_prx(colv)
@@ -19,9 +19,9 @@ colv_console_package(colv-package PROGRAM colv OUTPUT ${CMAKE_BINARY_DIR}/EBOOT.
 # the test's own turns start and select held together into the system's quit
 # request. The game's objects are the very ones in colv.elf.
 colv_console_program(colv-home
-  OBJECTS ${COLV_CONSOLE_SETUP_O} ${COLV_CONSOLE_MAIN_O} $<TARGET_OBJECTS:colv_psp_gl>
+  OBJECTS ${COLV_CONSOLE_SETUP_O} ${COLV_CONSOLE_MAIN_O} $<TARGET_OBJECTS:colv_console_gl>
   SOURCES ${CMAKE_SOURCE_DIR}/tests/platform/psp/console/fixture/home_button.cpp
-  DEPENDS colv-console-objects colv_psp_gl)
+  DEPENDS colv-console-objects colv_console_gl)
 colv_console_module_prx(colv-home)
 colv_console_package(colv-home-package PROGRAM colv-home OUTPUT ${CMAKE_BINARY_DIR}/colv-home/EBOOT.PBP
   TITLE "Colvane 3D (home button test)" DISC_VERSION ${COLV_DISC_VERSION})
@@ -39,7 +39,7 @@ add_test(NAME console.package.tools
 add_test(NAME console.package.relocation
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/platform/psp/console/test_relocation.py
     --prx ${CMAKE_BINARY_DIR}/colv.prx --objects ${CMAKE_BINARY_DIR}/colv.objects
-    --ld ${CMAKE_LINKER} --script ${COLV_PSP_LDSCRIPT})
+    --ld ${CMAKE_LINKER} --script ${COLV_CONSOLE_LDSCRIPT})
 set_tests_properties(console.package.tools console.package.relocation PROPERTIES LABELS "console;package")
 
 # The package played in the emulator: one boot a case, never two at once. The

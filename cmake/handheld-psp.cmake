@@ -16,27 +16,27 @@ set(COLV_HANDHELD_FLAGS
   -Wa,--no-warn
   # The runtime has no unwinder and no type information: nothing may throw.
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
-set(COLV_PSP_DIR ${CMAKE_SOURCE_DIR}/platform/psp/console)
-set(COLV_PSP_LDSCRIPT ${COLV_PSP_DIR}/console.ld)
+set(COLV_CONSOLE_DIR ${CMAKE_SOURCE_DIR}/platform/psp/console)
+set(COLV_CONSOLE_LDSCRIPT ${COLV_CONSOLE_DIR}/console.ld)
 include(cmake/console-module.cmake)
 
 # The import stubs, generated from the one table of library, function and NID.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(COLV_PSP_IMPORTS ${CMAKE_BINARY_DIR}/console/imports.S)
+set(COLV_CONSOLE_IMPORTS ${CMAKE_BINARY_DIR}/console/imports.S)
 add_custom_command(
-  OUTPUT ${COLV_PSP_IMPORTS}
+  OUTPUT ${COLV_CONSOLE_IMPORTS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/console
-  COMMAND Python3::Interpreter ${COLV_PSP_DIR}/gen-imports.py ${COLV_PSP_DIR}/imports.txt ${COLV_PSP_IMPORTS}
-  DEPENDS ${COLV_PSP_DIR}/gen-imports.py ${COLV_PSP_DIR}/imports.txt
+  COMMAND Python3::Interpreter ${COLV_CONSOLE_DIR}/gen-imports.py ${COLV_CONSOLE_DIR}/imports.txt ${COLV_CONSOLE_IMPORTS}
+  DEPENDS ${COLV_CONSOLE_DIR}/gen-imports.py ${COLV_CONSOLE_DIR}/imports.txt
   VERBATIM
   COMMENT "Generating the console's import stubs")
 
 # The start-up code goes first in every link, the runtime last.
-colv_handheld_objects(colv_psp_start ${COLV_PSP_DIR}/start.S ${COLV_PSP_DIR}/start.c ${COLV_PSP_DIR}/exports.c)
-colv_handheld_objects(colv_psp_runtime
-  ${COLV_PSP_DIR}/runtime.c ${COLV_PSP_DIR}/softfloat.c ${COLV_PSP_IMPORTS})
+colv_handheld_objects(colv_console_start ${COLV_CONSOLE_DIR}/start.S ${COLV_CONSOLE_DIR}/start.c ${COLV_CONSOLE_DIR}/exports.c)
+colv_handheld_objects(colv_console_runtime
+  ${COLV_CONSOLE_DIR}/runtime.c ${COLV_CONSOLE_DIR}/softfloat.c ${COLV_CONSOLE_IMPORTS})
 # Keeps the compiler from turning memset's and memcpy's own loops into calls of themselves.
-target_compile_options(colv_psp_runtime PRIVATE -fno-tree-loop-distribute-patterns)
+target_compile_options(colv_console_runtime PRIVATE -fno-tree-loop-distribute-patterns)
 
 # colv_console_program(NAME [SOURCES file...] [OBJECTS object-file...] [DEPENDS target...])
 # Links NAME.elf, an executable the console's loader takes: the start-up code,
@@ -55,11 +55,11 @@ function(colv_console_program name)
   set(elf ${CMAKE_CURRENT_BINARY_DIR}/${name}.elf)
   add_custom_command(
     OUTPUT ${elf}
-    COMMAND ${CMAKE_LINKER} -EL -T ${COLV_PSP_LDSCRIPT} -z max-page-size=256
+    COMMAND ${CMAKE_LINKER} -EL -T ${COLV_CONSOLE_LDSCRIPT} -z max-page-size=256
       -Map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map -o ${elf}
-      $<TARGET_OBJECTS:colv_psp_start> ${ARG_OBJECTS} ${own} $<TARGET_OBJECTS:colv_psp_runtime>
-    DEPENDS colv_psp_start colv_psp_runtime $<TARGET_OBJECTS:colv_psp_start>
-      $<TARGET_OBJECTS:colv_psp_runtime> ${COLV_PSP_LDSCRIPT} ${ARG_OBJECTS} ${ARG_DEPENDS}
+      $<TARGET_OBJECTS:colv_console_start> ${ARG_OBJECTS} ${own} $<TARGET_OBJECTS:colv_console_runtime>
+    DEPENDS colv_console_start colv_console_runtime $<TARGET_OBJECTS:colv_console_start>
+      $<TARGET_OBJECTS:colv_console_runtime> ${COLV_CONSOLE_LDSCRIPT} ${ARG_OBJECTS} ${ARG_DEPENDS}
       $<$<BOOL:${ARG_SOURCES}>:${name}_objects> ${own}
     COMMAND_EXPAND_LISTS
     VERBATIM
@@ -69,11 +69,11 @@ function(colv_console_program name)
   # The same inputs in the same order, one a line: the relocatable module's
   # link reads them (as ld's @file) and so does the test that links them
   # again at other addresses.
-  set(inputs $<TARGET_OBJECTS:colv_psp_start> ${ARG_OBJECTS} ${own} $<TARGET_OBJECTS:colv_psp_runtime>)
+  set(inputs $<TARGET_OBJECTS:colv_console_start> ${ARG_OBJECTS} ${own} $<TARGET_OBJECTS:colv_console_runtime>)
   file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.objects CONTENT "$<JOIN:${inputs},\n>\n")
   set_property(TARGET ${name} PROPERTY COLV_LINK_INPUTS "${inputs}")
   set_property(TARGET ${name} PROPERTY COLV_LINK_DEPENDS
-    colv_psp_start colv_psp_runtime ${ARG_DEPENDS} $<$<BOOL:${ARG_SOURCES}>:${name}_objects>)
+    colv_console_start colv_console_runtime ${ARG_DEPENDS} $<$<BOOL:${ARG_SOURCES}>:${name}_objects>)
 endfunction()
 
 # colv_console_module_prx(NAME)
@@ -87,10 +87,10 @@ function(colv_console_module_prx name)
   get_property(depends TARGET ${name} PROPERTY COLV_LINK_DEPENDS)
   add_custom_command(
     OUTPUT ${prx}
-    COMMAND ${CMAKE_LINKER} -EL --defsym=__colv_link_base=0 -T ${COLV_PSP_LDSCRIPT} -z max-page-size=256
+    COMMAND ${CMAKE_LINKER} -EL --defsym=__colv_link_base=0 -T ${COLV_CONSOLE_LDSCRIPT} -z max-page-size=256
       --emit-relocs -o ${linked} @${CMAKE_CURRENT_BINARY_DIR}/${name}.objects
-    COMMAND Python3::Interpreter ${COLV_PSP_DIR}/make-prx.py ${linked} ${prx}
-    DEPENDS ${depends} ${inputs} ${COLV_PSP_LDSCRIPT} ${COLV_PSP_DIR}/make-prx.py
+    COMMAND Python3::Interpreter ${COLV_CONSOLE_DIR}/make-prx.py ${linked} ${prx}
+    DEPENDS ${depends} ${inputs} ${COLV_CONSOLE_LDSCRIPT} ${COLV_CONSOLE_DIR}/make-prx.py
       ${CMAKE_CURRENT_BINARY_DIR}/${name}.objects
     COMMAND_EXPAND_LISTS
     VERBATIM
@@ -103,7 +103,7 @@ endfunction()
 # PARAM.SFO, the menu's pictures and the module. Only the title, the disc
 # version and the file's place vary; the rest is the game's own (pbp.py).
 set(COLV_DISC_ID CLVN00001 CACHE STRING "The game's own 4-letter, 5-digit id in the package (no commercial game's)")
-set(COLV_PSP_PICTURES ${COLV_PSP_DIR}/package)
+set(COLV_CONSOLE_PICTURES ${COLV_CONSOLE_DIR}/package)
 function(colv_console_package name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PROGRAM;OUTPUT;TITLE;DISC_VERSION" "")
   set(prx ${CMAKE_CURRENT_BINARY_DIR}/${ARG_PROGRAM}.prx)
@@ -111,11 +111,11 @@ function(colv_console_package name)
   add_custom_command(
     OUTPUT ${ARG_OUTPUT}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND Python3::Interpreter ${COLV_PSP_DIR}/pbp.py pack --out ${ARG_OUTPUT}
+    COMMAND Python3::Interpreter ${COLV_CONSOLE_DIR}/pbp.py pack --out ${ARG_OUTPUT}
       --title ${ARG_TITLE} --disc-id ${COLV_DISC_ID} --disc-version ${ARG_DISC_VERSION}
-      --icon0 ${COLV_PSP_PICTURES}/ICON0.PNG --pic1 ${COLV_PSP_PICTURES}/PIC1.PNG --module ${prx}
-    DEPENDS ${ARG_PROGRAM}-prx ${prx} ${COLV_PSP_DIR}/pbp.py
-      ${COLV_PSP_PICTURES}/ICON0.PNG ${COLV_PSP_PICTURES}/PIC1.PNG
+      --icon0 ${COLV_CONSOLE_PICTURES}/ICON0.PNG --pic1 ${COLV_CONSOLE_PICTURES}/PIC1.PNG --module ${prx}
+    DEPENDS ${ARG_PROGRAM}-prx ${prx} ${COLV_CONSOLE_DIR}/pbp.py
+      ${COLV_CONSOLE_PICTURES}/ICON0.PNG ${COLV_CONSOLE_PICTURES}/PIC1.PNG
     VERBATIM
     COMMENT "Packing ${ARG_OUTPUT}")
   add_custom_target(${name} ALL DEPENDS ${ARG_OUTPUT})

@@ -9,7 +9,7 @@ find_package(Threads REQUIRED)
 # time and the record stays read-only.
 set(COLV_HANDHELD_FLAGS -fno-pie)
 include(cmake/console-module.cmake)
-colv_handheld_objects(colv_host_module_objects
+colv_handheld_objects(colv_stand_in_module_objects
   ${COLV_GAME_SOURCES} ${COLV_FRAME_SOURCES} ${COLV_MAIN_SOURCE})
 
 # The object module main: one relocatable object, and the very one colv links.
@@ -18,36 +18,36 @@ colv_handheld_objects(colv_host_module_objects
 set(COLV_HOST_MAIN_O ${CMAKE_BINARY_DIR}/main.o)
 add_custom_command(
   OUTPUT ${COLV_HOST_MAIN_O}
-  COMMAND ${CMAKE_LINKER} -r -o ${COLV_HOST_MAIN_O} $<TARGET_OBJECTS:colv_host_module_objects>
-  DEPENDS colv_host_module_objects $<TARGET_OBJECTS:colv_host_module_objects>
+  COMMAND ${CMAKE_LINKER} -r -o ${COLV_HOST_MAIN_O} $<TARGET_OBJECTS:colv_stand_in_module_objects>
+  DEPENDS colv_stand_in_module_objects $<TARGET_OBJECTS:colv_stand_in_module_objects>
   COMMAND_EXPAND_LISTS
   VERBATIM
   COMMENT "Combining the object module main.o")
 set_source_files_properties(${COLV_HOST_MAIN_O} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
 
 # The stand-in for the console's services, its GL kit and its start-up code.
-add_library(colv_psp_host OBJECT
+add_library(colv_stand_in OBJECT
   ${CMAKE_SOURCE_DIR}/platform/psp/host/ctrl.cpp
   ${CMAKE_SOURCE_DIR}/platform/psp/host/glut.cpp
   ${CMAKE_SOURCE_DIR}/platform/psp/host/loadexec.cpp
   ${CMAKE_SOURCE_DIR}/platform/psp/host/startup.cpp
   ${CMAKE_SOURCE_DIR}/platform/psp/host/threadman.cpp)
-target_include_directories(colv_psp_host BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/platform/psp/include)
-target_compile_options(colv_psp_host PRIVATE ${COLV_HANDHELD_FLAGS})
+target_include_directories(colv_stand_in BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/platform/psp/include)
+target_compile_options(colv_stand_in PRIVATE ${COLV_HANDHELD_FLAGS})
 # The one part that speaks GLX, which needs the host's GL headers, never the console kit's.
-add_library(colv_psp_host_glx OBJECT ${CMAKE_SOURCE_DIR}/platform/psp/host/glxwindow.cpp)
-target_compile_options(colv_psp_host_glx PRIVATE ${COLV_HANDHELD_FLAGS})
+add_library(colv_stand_in_glx OBJECT ${CMAKE_SOURCE_DIR}/platform/psp/host/glxwindow.cpp)
+target_compile_options(colv_stand_in_glx PRIVATE ${COLV_HANDHELD_FLAGS})
 
 # The set-up unit, compiled as for the console.
-colv_handheld_objects(colv_host_psp_setup ${CMAKE_SOURCE_DIR}/platform/psp/psp-setup.cpp)
+colv_handheld_objects(colv_stand_in_setup ${CMAKE_SOURCE_DIR}/platform/psp/psp-setup.cpp)
 set(COLV_HOST_LIBRARIES X11::X11 OpenGL::GL OpenGL::GLX OpenGL::GLU Threads::Threads)
 
 # main.o before psp-setup: the static constructors run in link order here,
 # and the game's initialiser must run before setup_callbacks starts
 # "update_thread". The stand-in's objects follow both. colv compiles
 # nothing of its own, so CMake keeps the objects in this order.
-add_executable(colv ${COLV_HOST_MAIN_O} $<TARGET_OBJECTS:colv_host_psp_setup>
-  $<TARGET_OBJECTS:colv_psp_host> $<TARGET_OBJECTS:colv_psp_host_glx>)
+add_executable(colv ${COLV_HOST_MAIN_O} $<TARGET_OBJECTS:colv_stand_in_setup>
+  $<TARGET_OBJECTS:colv_stand_in> $<TARGET_OBJECTS:colv_stand_in_glx>)
 set_target_properties(colv PROPERTIES LINKER_LANGUAGE CXX)
 target_link_libraries(colv PRIVATE ${COLV_HOST_LIBRARIES})
 # The module record's pointers live in a read-only section: fixed addresses.
