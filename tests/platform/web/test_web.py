@@ -92,6 +92,10 @@ class Page:
             "Emulation.setDeviceMetricsOverride",
             {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": mobile},
         )
+        # A phone's scrollbar is drawn over the page, its thumb over the
+        # picture's right edge for a moment after each layout: the pictures
+        # read are the game's pixels, not the browser's.
+        self.tab.send("Emulation.setScrollbarsHidden", {"hidden": mobile})
 
     def box(self, element_id):
         """An element's box in CSS pixels: left, top, width, height."""
