@@ -167,6 +167,10 @@ class ColvTest(unittest.TestCase):
             self.assertIn(cycled[2], rotations(colours))
 
             # Up, start and select do nothing: no new piece, no move, no turn.
+            # The piece falls a row each clock second meanwhile, and on a slow
+            # machine the steps above may have brought it near the bottom,
+            # where it would lock during the hold: take one with room to fall.
+            emu.wait(lambda: (piece_now() or (0, 99))[1] <= 6, "a piece with room to fall")
             before = Screen(emu)
             self.hold_frames(emu, ["up", "start", "select"], 60)
             after = Screen(emu)
