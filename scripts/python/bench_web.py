@@ -12,6 +12,9 @@ of its own: browser, renderer, GPU process with its software WebGL) over
 the same wall-clock time, as a share of one core. The size is what a server
 sends with gzip -9 for every file of the page but the icons: the page, the
 game's .js and .wasm, the manifest and the service worker.
+
+Installs nothing: Chromium comes with scripts/setup --dev, the page with the
+web preset (cmake --preset web && cmake --build --preset web).
 """
 
 import gzip
@@ -19,6 +22,7 @@ import os
 import sys
 import time
 
+from cli import Parser
 from harness import board
 from harness.cdp import Browser
 from harness.serve import StaticServer
@@ -65,8 +69,11 @@ def session_cpu_seconds(sid):
 
 
 def main():
-    build = sys.argv[1]
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20.0
+    parser = Parser("bench-web", __doc__)
+    parser.add_argument("build", metavar="BUILD_DIR", help="the built page's folder, such as build/web")
+    parser.add_argument("seconds", metavar="SECONDS", type=float, nargs="?", default=20.0)
+    args = parser.parse_args()
+    build, seconds = args.build, args.seconds
 
     sizes = {n: len(gzip.compress(open(os.path.join(build, n), "rb").read(), 9)) for n in PAGE}
 

@@ -12,16 +12,18 @@ game over, so the pane further down holds its lines).
 The program drops a few pieces into different columns with the arrow keys, so
 locked blocks show, waits for the next piece to enter, and captures the window.
 Colours come from the game's own clock-seeded dice, so every run differs.
+Installs nothing: Xvfb comes with scripts/setup, Chromium (for --web) with
+scripts/setup --dev.
 """
 
-import argparse
 import os
 
+from cli import Parser, root
 from harness import board
 from harness.display import VirtualDisplay
 from harness.wait import wait_until
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ROOT = root()
 
 # Columns to drop pieces into, left to right across the well.
 DROPS = [0, 7, 1, 6, 2, 5, 4, 0, 7]
@@ -127,9 +129,7 @@ def web_page(root, out):
 
 
 def main():
-    parser = argparse.ArgumentParser(
-        prog="screenshot", description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
-    )
+    parser = Parser("screenshot", __doc__)
     parser.add_argument(
         "--program", default=os.path.join(ROOT, "build", "default", "colv-desktop")
     )
