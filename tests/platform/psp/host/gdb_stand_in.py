@@ -58,26 +58,34 @@ class Note(gdb.Breakpoint):
 
 
 class FirstFrame(gdb.Breakpoint):
-    """At the first buffer swap the game is running: make the quit request."""
+    """At the first buffer swap the game is running: the quit request follows."""
 
     def __init__(self):
         super().__init__("glutSwapBuffers", internal=True)
+        self.seen = False
 
     def stop(self):
-        notes.append({"at": "glutSwapBuffers", "thread": thread_name()})
+        # gdb asks a breakpoint's stop() to leave the inferior and the
+        # breakpoints alone; the request is made from gdb's event loop once
+        # the game's thread has gone on.
+        if not self.seen:
+            self.seen = True
+            notes.append({"at": "glutSwapBuffers", "thread": thread_name()})
+            gdb.post_event(self.request_quit)
+        return False
+
+    def request_quit(self):
         self.enabled = False
+        pid = gdb.selected_inferior().pid
         if QUIT == "sigterm":
-            os.kill(gdb.selected_inferior().pid, signal.SIGTERM)
+            os.kill(pid, signal.SIGTERM)
         elif QUIT == "escape":
-            # The inferior is stopped, so the key waits in its X queue until
-            # the game's thread goes on.
             subprocess.run(
                 ["xdotool", "search", "--sync", "--name", "^Colvane 3D$",
                  "windowfocus", "--sync", "key", "Escape"],
                 check=True,
             )
         notes.append({"at": "quit request", "how": QUIT})
-        return False
 
 
 def exited(event):
@@ -87,6 +95,10 @@ def exited(event):
 gdb.execute("set pagination off")
 gdb.execute("set confirm off")
 gdb.execute("set breakpoint pending off")
+# Every breakpoint is in colv itself, and thread names come from the system:
+# the symbols of the shared libraries (the sanitizer's runtime, Mesa's driver
+# and the LLVM under it) are not needed, and reading them was most of the run.
+gdb.execute("set auto-solib-add off")
 # The stand-in's first thread takes these with sigwait; gdb must only pass them on.
 gdb.execute("handle SIGTERM nostop noprint pass")
 gdb.execute("handle SIGINT nostop noprint pass")
