@@ -43,10 +43,27 @@ add_test(NAME console.package.relocation
 set_tests_properties(console.package.tools console.package.relocation PROPERTIES LABELS "console;package")
 
 # The package played in the emulator: one boot a case, never two at once. The
-# first screen is compared with the desktop's picture of the same board,
-# drawn by a host program of the default preset, which scripts/test builds first.
-set(COLV_DESKTOP_PICTURE ${CMAKE_SOURCE_DIR}/build/default/tests/platform/psp/console/gl/colv-desktop-picture
-  CACHE FILEPATH "colv-desktop-picture from a host build")
+# first screen is compared with the desktop's picture of the same board, drawn
+# by a host program that this build makes itself with the host's compiler and
+# GL (a small project of its own, in build/handheld-psp/desktop-picture), so
+# the console's tests need no other build folder. Built each time, so a
+# change to the game's drawing reaches it; when nothing changed, make says so.
+include(ExternalProject)
+string(REPLACE ";" "|" colv_game_sources "${COLV_GAME_SOURCES}")
+set(COLV_DESKTOP_PICTURE_DIR ${CMAKE_BINARY_DIR}/desktop-picture)
+ExternalProject_Add(colv-desktop-picture
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}/tests/platform/psp/console/desktop-picture
+  BINARY_DIR ${COLV_DESKTOP_PICTURE_DIR}
+  PREFIX ${COLV_DESKTOP_PICTURE_DIR}/external
+  LIST_SEPARATOR |
+  CMAKE_ARGS
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DCOLV_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+    -DCOLV_GAME_SOURCES=${colv_game_sources}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${COLV_DESKTOP_PICTURE_DIR}/colv-desktop-picture)
+set(COLV_DESKTOP_PICTURE ${COLV_DESKTOP_PICTURE_DIR}/colv-desktop-picture)
 foreach(case boot_and_pad drop_and_game_over quit_request)
   set(package ${CMAKE_BINARY_DIR}/EBOOT.PBP)
   if(case STREQUAL quit_request)
