@@ -64,7 +64,9 @@ ExternalProject_Add(colv-desktop-picture
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${COLV_DESKTOP_PICTURE_DIR}/colv-desktop-picture)
 set(COLV_DESKTOP_PICTURE ${COLV_DESKTOP_PICTURE_DIR}/colv-desktop-picture)
-foreach(case boot_and_pad drop_and_game_over quit_request)
+# One boot serves the first screen, the drop to a game over and the pad, each
+# checked and reported on its own (run_steps in tests/harness/emulator.py).
+foreach(case first_screen_drop_and_pad quit_request)
   set(package ${CMAKE_BINARY_DIR}/EBOOT.PBP)
   if(case STREQUAL quit_request)
     set(package ${CMAKE_BINARY_DIR}/colv-home/EBOOT.PBP)

@@ -213,7 +213,10 @@ class Screen:
         return not (lit(self.picture) - inside_boxes([(r, c) for r, c, _ in self.cells]))
 
     def __repr__(self):
-        return "\n" + "\n".join(self.rows)
+        # A canvas the frontend has resized is not the console's screen: say so.
+        size = (self.picture.width, self.picture.height)
+        note = "" if size == (480, 272) else f" (the canvas is {size[0]} x {size[1]}, not the console's 480 x 272)"
+        return f"frame {self.frame:.0f}{note}\n" + "\n".join(self.rows)
 
 
 def still_screen(emu):
