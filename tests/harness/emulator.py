@@ -160,9 +160,18 @@ def show_screen(emu):
         " c.width = 480; c.height = 272; c.style.width = '480px'; c.style.height = '272px';"
         " const style = document.createElement('style');"
         " style.textContent = '#game *:not(.ejs_canvas_parent):not(canvas) { display: none !important; }"
-        " #game, #game canvas { outline: none !important; }';"
+        " #game, #game canvas { outline: none !important; } html, body { background: rgb(1, 2, 3) !important; }';"
         " document.head.appendChild(style); return true; })()"
     )
+    # The core's frame count says nothing of what the browser has composited:
+    # under load a picture taken frames later still showed the frontend's menu
+    # over the canvas, as before the style. The page's background, changed by
+    # the same style, shows when a picture has the style in force.
+    def styled():
+        whole = emu.page.screenshot()
+        return whole.pixel(whole.width - 1, whole.height - 1)[:3] == (1, 2, 3)
+
+    emu.wait(styled, "a picture of the page with the frontend's elements hidden")
     frames = emu.frames()
     emu.wait(lambda: emu.frames() >= frames + 3, "frames at the screen's size")
     emu.wait(lambda: emu.screenshot().width == 480, "a 480 x 272 picture")

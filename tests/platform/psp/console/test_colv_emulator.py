@@ -10,12 +10,13 @@ desktop program's window: both programs draw the same picture. Each boot
 takes a while, so each test makes several checks on one boot.
 """
 
+import os
 import re
 import time
 import unittest
 
 from harness.display import VirtualDisplay
-from harness.emulator import BUTTONS, Screen, lit, paused, run_booted, run_steps, show_screen, still_screen
+from harness.emulator import BUTTONS, Screen, lit, run_booted, run_steps, show_screen, still_screen
 from harness.main import ARGS, main
 from harness.wait import wait_until
 
@@ -95,36 +96,56 @@ class ColvTest(unittest.TestCase):
         self.hold_until(emu, buttons, lambda: emu.frames() >= start + frames, f"{frames} frames")
 
     def test_first_screen_drop_and_pad(self):
-        """One boot of the package for three checks, each reported on its own:
-        the first screen (which must come first), then down held to a game
-        over, which leaves an empty board for the pad's checks."""
+        """One boot of the package for four checks, each reported on its own.
+        The first screen must come first, and the drop right after it, while
+        the first piece is still high (drawing the desktop's picture takes
+        seconds, and the piece falls meanwhile even with the game paused);
+        the game over leaves an empty board and a new piece at the top for
+        the pad's checks, which need room to move it; the first picture is
+        compared with the desktop's last, as that needs the game no more."""
+        first = []
         self.boot_steps([
-            ("the first screen", self.first_screen),
+            ("the first screen", lambda emu: first.append(self.first_screen(emu))),
             ("down held and the game over", self.drop_and_game_over),
             ("the pad", self.pad),
+            ("the first screen against the desktop's, the loader and the threads",
+             lambda emu: self.first_screen_elsewhere(emu, first)),
         ])
 
     def first_screen(self, emu):
-        """The first piece and the desktop's picture of the same board; the loader and the threads."""
+        """The first piece, and nothing else on the screen; returns that picture."""
         # The first piece: column 3, near the top, and nothing else on the screen.
         first = emu.wait(lambda: (lambda s: s if s.cells else None)(Screen(emu)), "the first picture")
-        piece = first.piece()
-        self.assertIsNotNone(piece, first)
-        column, row, colours = piece
-        self.assertEqual(column, 3, first)
-        self.assertLessEqual(row, 4, first)
-        self.assertEqual(len(first.cells), 3, first)
-        self.assertNotIn("?", colours, first)
-        self.assertTrue(first.unturned(), "something lit beyond the piece's boxes")
+        try:
+            piece = first.piece()
+            self.assertIsNotNone(piece, first)
+            column, row, colours = piece
+            self.assertEqual(column, 3, first)
+            self.assertLessEqual(row, 4, first)
+            self.assertEqual(len(first.cells), 3, first)
+            self.assertNotIn("?", colours, first)
+            self.assertTrue(first.unturned(), "something lit beyond the piece's boxes")
+        except AssertionError:
+            # Kept for the report: once, on a machine loaded to 20, the first
+            # picture showed the piece with stray lit cells around it.
+            first.picture.save(f"colv-first-screen-{os.getpid()}.png")
+            print(f"the first picture: {os.getcwd()}/colv-first-screen-{os.getpid()}.png", flush=True)
+            raise
+        return first
+
+    def first_screen_elsewhere(self, emu, first):
+        """The first picture against the desktop's of the same board; what the
+        loader and the threads left in the log."""
+        self.assertTrue(first and first[0], "no first picture to compare")
+        first = first[0]
+        column, row, _ = first.piece()
 
         # The same board on the desktop: same camera, boxes and colours.
         rows = [
             "".join(ch.lower() if c == column and row <= r < row + 3 else ch for c, ch in enumerate(line))
             for r, line in enumerate(first.rows)
         ]
-        # The game waits meanwhile, so the next check finds its first piece high.
-        with paused(emu):
-            desktop = desktop_picture(rows)
+        desktop = desktop_picture(rows)
         self.assertEqual((desktop.width, desktop.height), (480, 272))
         inside, on_edges, edges, samples = differences(first.picture, desktop)
         print(f"against the desktop: {inside} pixels differ inside faces, "
