@@ -111,10 +111,14 @@ def run_steps(program, steps, core_dir=None, name=None, first=None):
     (name, check(emulator)) in order and reports every failed one with its own
     message. A failed check does not stop the next; the emulator's own
     failures do: its crash boots again (the checks run again, and one that
-    failed on an earlier boot stays failed), a stall ends the test."""
+    failed on an earlier boot stays failed), a stall ends the test.
+    first(emulator), if given, readies the page for every check; its failure
+    ends the test at once."""
     failed = {}
 
     def checks(emu):
+        if first:
+            first(emu)
         for step, check in steps:
             started = time.monotonic()
             try:
@@ -160,18 +164,9 @@ def show_screen(emu):
         " c.width = 480; c.height = 272; c.style.width = '480px'; c.style.height = '272px';"
         " const style = document.createElement('style');"
         " style.textContent = '#game *:not(.ejs_canvas_parent):not(canvas) { display: none !important; }"
-        " #game, #game canvas { outline: none !important; } html, body { background: rgb(1, 2, 3) !important; }';"
+        " #game, #game canvas { outline: none !important; }';"
         " document.head.appendChild(style); return true; })()"
     )
-    # The core's frame count says nothing of what the browser has composited:
-    # under load a picture taken frames later still showed the frontend's menu
-    # over the canvas, as before the style. The page's background, changed by
-    # the same style, shows when a picture has the style in force.
-    def styled():
-        whole = emu.page.screenshot()
-        return whole.pixel(whole.width - 1, whole.height - 1)[:3] == (1, 2, 3)
-
-    emu.wait(styled, "a picture of the page with the frontend's elements hidden")
     frames = emu.frames()
     emu.wait(lambda: emu.frames() >= frames + 3, "frames at the screen's size")
     emu.wait(lambda: emu.screenshot().width == 480, "a 480 x 272 picture")

@@ -69,6 +69,13 @@ def differences(console, desktop, tolerance=3):
     return inside, on_edges, edges, samples
 
 
+# What the page shows over the canvas at a few points, for a failure's report.
+OVER_THE_CANVAS = """(() => { const r = document.querySelector('#game canvas').getBoundingClientRect();
+  const name = n => n.tagName + (n.className && n.className.baseVal === undefined ? '.' + n.className : '');
+  return [[240, 50], [240, 150], [120, 200]].map(([x, y]) =>
+    document.elementsFromPoint(r.left + x, r.top + y).slice(0, 4).map(name).join(' > ')); })()"""
+
+
 def rotations(colours):
     return {colours[k:] + colours[:k] for k in (1, 2)}
 
@@ -126,10 +133,11 @@ class ColvTest(unittest.TestCase):
             self.assertNotIn("?", colours, first)
             self.assertTrue(first.unturned(), "something lit beyond the piece's boxes")
         except AssertionError:
-            # Kept for the report: once, on a machine loaded to 20, the first
-            # picture showed the piece with stray lit cells around it.
+            # Kept for the report: the picture and what the page shows over
+            # the canvas (the frontend's own elements, should they show).
             first.picture.save(f"colv-first-screen-{os.getpid()}.png")
             print(f"the first picture: {os.getcwd()}/colv-first-screen-{os.getpid()}.png", flush=True)
+            print("over the canvas:", emu.page.evaluate(OVER_THE_CANVAS), flush=True)
             raise
         return first
 
