@@ -3,10 +3,12 @@
 
     scripts/console-page [--program build/handheld-psp/EBOOT.PBP] [--port N] [--window]
 
-Runs until Ctrl-C. The page, the pinned emulator (tests/platform/psp/console/node_modules,
-from scripts/setup --dev) and its core unpacked by the handheld-psp build are all
-served from this machine, with the cross-origin isolation the core's threads
-need; the page itself keeps the frontend from asking any other host.
+Runs until Ctrl-C. The page and its scripts (platform/psp/console/play), the
+pinned emulator (platform/psp/console/emulator/node_modules, from scripts/setup
+--dev) and its core unpacked by the handheld-psp build are all served from
+this machine, with the cross-origin isolation the core's threads need; the
+page itself keeps the frontend from asking any other host. Installs nothing
+and builds nothing: scripts/play --console does both first.
 
 With --window it also opens the page in a Chromium window on this display
 and boots it again should the core crash all the same (the page mends the
@@ -15,18 +17,17 @@ see docs/reliability.md). The game over lines are printed here. Ctrl-C ends the 
 window; so does Chromium's own end (its menu's Exit).
 """
 
-import argparse
 import os
 import re
 import signal
 import sys
 import time
 
-from harness.emulator import ATTEMPTS, EmulatorCrash, ServedPage, check_installed, emulator_files
-from harness.serve import StaticServer
+from cli import Parser, root
+from colvpage.console import ATTEMPTS, PLAY, EmulatorCrash, ServedPage, check_installed, emulator_files
+from colvpage.serve import StaticServer
 
-ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-CONSOLE_TESTS = os.path.join(ROOT, "tests", "platform", "psp", "console")
+ROOT = root()
 
 # The frontend's keyboard, as the emulator's pad takes it.
 KEYS = [
@@ -41,10 +42,12 @@ KEYS = [
 
 
 def main():
-    parser = argparse.ArgumentParser(prog="console-page", description=__doc__.splitlines()[0])
-    parser.add_argument("--program", default=os.path.join(ROOT, "build", "handheld-psp", "EBOOT.PBP"))
-    parser.add_argument("--core", default=os.path.join(ROOT, "build", "handheld-psp", "console-emulator", "core"))
-    parser.add_argument("--port", type=int, default=0)
+    parser = Parser("console-page", __doc__)
+    parser.add_argument("--program", default=os.path.join(ROOT, "build", "handheld-psp", "EBOOT.PBP"),
+                        help="the package to play (default: %(default)s)")
+    parser.add_argument("--core", default=os.path.join(ROOT, "build", "handheld-psp", "console-emulator", "core"),
+                        help="the emulator's core as the handheld-psp build unpacks it (default: %(default)s)")
+    parser.add_argument("--port", type=int, default=0, help="the port to serve on (default: a free one)")
     parser.add_argument("--window", action="store_true", help="open the page in a Chromium window here")
     args = parser.parse_args()
     # Stopped from outside, end as on Ctrl-C, so the browser goes with it.
@@ -55,12 +58,7 @@ def main():
     except FileNotFoundError as missing:
         sys.exit(str(missing))
 
-    # The player's page starts the emulator with the test page's script.
-    files = emulator_files(program, args.core)
-    for name in ("console.js", "threads.js"):
-        files["/" + name] = os.path.join(CONSOLE_TESTS, "page", name)
-    page = os.path.join(ROOT, "platform", "psp", "console", "play")
-    with StaticServer(page, isolated=True, extra=files, port=args.port) as server:
+    with StaticServer(PLAY, isolated=True, extra=emulator_files(program, args.core), port=args.port) as server:
         url = server.url + "index.html?program=" + os.path.basename(program)
         print(f"Colvane 3D on the console's emulator: open {url}", flush=True)
         print("(in Chromium or another browser on this machine; Ctrl-C here stops the server)\n")

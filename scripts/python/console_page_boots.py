@@ -8,10 +8,11 @@ open the page, read its frame counter, its uncaught errors and its canvas.
 A boot plays when the first piece is seen one row lower than where it was
 first seen. Each boot takes /tmp/colv-emulator.lock for itself, so other
 emulator boots on the machine wait for it and it for them. One JSON line per
-boot, then the count; exits 1 if fewer than --need boots played.
+boot, then the count; exits 1 if fewer than --need boots played. Installs
+nothing and builds nothing: run scripts/setup --dev and build the handheld-psp
+preset first.
 """
 
-import argparse
 import fcntl
 import json
 import os
@@ -20,9 +21,11 @@ import subprocess
 import sys
 import time
 
-from harness.cdp import Browser, CdpError
+from cli import Parser
+from colvpage.cdp import Browser, CdpError
+from colvpage.wait import WaitTimeout
+# A measuring tool, not a player's: it reads the board as the tests do.
 from harness.emulator import Screen, show_screen
-from harness.wait import WaitTimeout
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
@@ -112,7 +115,7 @@ def boot_once(url, deadline):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = Parser("console-page-boots", __doc__)
     parser.add_argument("--boots", type=int, default=20)
     parser.add_argument("--need", type=int, default=19, help="boots that must play")
     parser.add_argument("--deadline", type=float, default=240, help="seconds each step of a boot may take")

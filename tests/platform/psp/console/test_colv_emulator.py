@@ -2,7 +2,7 @@
 
 Run one case:  test_colv_emulator.py --program build/handheld-psp/EBOOT.PBP \\
                    --core build/handheld-psp/console-emulator/core \\
-                   --desktop-picture build/default/tests/platform/psp/console/gl/colv-desktop-picture \\
+                   --desktop-picture build/handheld-psp/desktop-picture/colv-desktop-picture \\
                    ColvTest.test_boot_and_pad
 
 The board is read from the screen's pixels exactly as tests/frame/test_desktop.py reads the
@@ -10,12 +10,13 @@ desktop program's window: both programs draw the same picture. Each boot
 takes a while, so each test makes several checks on one boot.
 """
 
+import os
 import re
 import time
 import unittest
 
 from harness.display import VirtualDisplay
-from harness.emulator import BUTTONS, Screen, lit, run_booted, show_screen, still_screen
+from harness.emulator import BUTTONS, Screen, lit, run_booted, run_steps, show_screen, still_screen
 from harness.main import ARGS, main
 from harness.wait import wait_until
 
@@ -68,6 +69,13 @@ def differences(console, desktop, tolerance=3):
     return inside, on_edges, edges, samples
 
 
+# What the page shows over the canvas at a few points, for a failure's report.
+OVER_THE_CANVAS = """(() => { const r = document.querySelector('#game canvas').getBoundingClientRect();
+  const name = n => n.tagName + (n.className && n.className.baseVal === undefined ? '.' + n.className : '');
+  return [[240, 50], [240, 150], [120, 200]].map(([x, y]) =>
+    document.elementsFromPoint(r.left + x, r.top + y).slice(0, 4).map(name).join(' > ')); })()"""
+
+
 def rotations(colours):
     return {colours[k:] + colours[:k] for k in (1, 2)}
 
@@ -80,6 +88,9 @@ class ColvTest(unittest.TestCase):
 
         run_booted(ARGS.program, with_screen, core_dir=ARGS.core, name=self.id().split(".")[-1])
 
+    def boot_steps(self, steps):
+        run_steps(ARGS.program, steps, core_dir=ARGS.core, name=self.id().split(".")[-1], first=show_screen)
+
     def hold_until(self, emu, buttons, condition, what):
         set_buttons(emu, buttons, 1)
         try:
@@ -91,10 +102,28 @@ class ColvTest(unittest.TestCase):
         start = emu.frames()
         self.hold_until(emu, buttons, lambda: emu.frames() >= start + frames, f"{frames} frames")
 
-    def test_boot_and_pad(self):
-        def checks(emu):
-            # The first piece: column 3, near the top, and nothing else on the screen.
-            first = emu.wait(lambda: (lambda s: s if s.cells else None)(Screen(emu)), "the first picture")
+    def test_first_screen_drop_and_pad(self):
+        """One boot of the package for four checks, each reported on its own.
+        The first screen must come first, and the drop right after it, while
+        the first piece is still high (drawing the desktop's picture takes
+        seconds, and the piece falls meanwhile even with the game paused);
+        the game over leaves an empty board and a new piece at the top for
+        the pad's checks, which need room to move it; the first picture is
+        compared with the desktop's last, as that needs the game no more."""
+        first = []
+        self.boot_steps([
+            ("the first screen", lambda emu: first.append(self.first_screen(emu))),
+            ("down held and the game over", self.drop_and_game_over),
+            ("the pad", self.pad),
+            ("the first screen against the desktop's, the loader and the threads",
+             lambda emu: self.first_screen_elsewhere(emu, first)),
+        ])
+
+    def first_screen(self, emu):
+        """The first piece, and nothing else on the screen; returns that picture."""
+        # The first piece: column 3, near the top, and nothing else on the screen.
+        first = emu.wait(lambda: (lambda s: s if s.cells else None)(Screen(emu)), "the first picture")
+        try:
             piece = first.piece()
             self.assertIsNotNone(piece, first)
             column, row, colours = piece
@@ -103,139 +132,162 @@ class ColvTest(unittest.TestCase):
             self.assertEqual(len(first.cells), 3, first)
             self.assertNotIn("?", colours, first)
             self.assertTrue(first.unturned(), "something lit beyond the piece's boxes")
+        except AssertionError:
+            # Kept for the report: the picture and what the page shows over
+            # the canvas (the frontend's own elements, should they show).
+            first.picture.save(f"colv-first-screen-{os.getpid()}.png")
+            print(f"the first picture: {os.getcwd()}/colv-first-screen-{os.getpid()}.png", flush=True)
+            print("over the canvas:", emu.page.evaluate(OVER_THE_CANVAS), flush=True)
+            raise
+        return first
 
-            # The same board on the desktop: same camera, boxes and colours.
-            rows = [
-                "".join(ch.lower() if c == column and row <= r < row + 3 else ch for c, ch in enumerate(line))
-                for r, line in enumerate(first.rows)
-            ]
-            desktop = desktop_picture(rows)
-            self.assertEqual((desktop.width, desktop.height), (480, 272))
-            inside, on_edges, edges, samples = differences(first.picture, desktop)
-            print(f"against the desktop: {inside} pixels differ inside faces, "
-                  f"{on_edges} of {edges} on edges", flush=True)
-            self.assertEqual(inside, 0, f"the console's picture differs from the desktop's inside faces: {samples}")
-            self.assertLess(on_edges, edges // 8, "the console's boxes are not where the desktop's are")
+    def first_screen_elsewhere(self, emu, first):
+        """The first picture against the desktop's of the same board; what the
+        loader and the threads left in the log."""
+        self.assertTrue(first and first[0], "no first picture to compare")
+        first = first[0]
+        column, row, _ = first.piece()
 
-            # Booted from the package: the loader names it by the id and
-            # title in its PARAM.SFO and says where it placed the module.
-            log = "\n".join(emu.log())
-            self.assertRegex(log, r"CLVN00001 : Colvane 3D")
-            placed = re.search(r"Module colv: .*", log)
-            self.assertIsNotNone(placed, "no line saying where the module was placed")
-            print(f"the emulator's loader: {placed.group(0)}", flush=True)
+        # The same board on the desktop: same camera, boxes and colours.
+        rows = [
+            "".join(ch.lower() if c == column and row <= r < row + 3 else ch for c, ch in enumerate(line))
+            for r, line in enumerate(first.rows)
+        ]
+        desktop = desktop_picture(rows)
+        self.assertEqual((desktop.width, desktop.height), (480, 272))
+        inside, on_edges, edges, samples = differences(first.picture, desktop)
+        print(f"against the desktop: {inside} pixels differ inside faces, "
+              f"{on_edges} of {edges} on edges", flush=True)
+        self.assertEqual(inside, 0, f"the console's picture differs from the desktop's inside faces: {samples}")
+        self.assertLess(on_edges, edges // 8, "the console's boxes are not where the desktop's are")
 
-            # The threads, by name: "update_thread" from the set-up's
-            # constructor, then "user_main" for main.
-            update = log.find("sceKernelCreateThread(update_thread, ")
-            user_main = log.find("sceKernelCreateThread(user_main, ")
-            self.assertGreaterEqual(update, 0, "no update_thread")
-            self.assertGreater(user_main, update, "user_main before update_thread")
+        # Booted from the package: the loader names it by the id and
+        # title in its PARAM.SFO and says where it placed the module.
+        log = "\n".join(emu.log())
+        self.assertRegex(log, r"CLVN00001 : Colvane 3D")
+        placed = re.search(r"Module colv: .*", log)
+        self.assertIsNotNone(placed, "no line saying where the module was placed")
+        print(f"the emulator's loader: {placed.group(0)}", flush=True)
 
-            def piece_now():
-                return Screen(emu).piece()
+        # The threads, by name: "update_thread" from the set-up's
+        # constructor, then "user_main" for main.
+        update = log.find("sceKernelCreateThread(update_thread, ")
+        user_main = log.find("sceKernelCreateThread(user_main, ")
+        self.assertGreaterEqual(update, 0, "no update_thread")
+        self.assertGreater(user_main, update, "user_main before update_thread")
 
-            # Right held: one column a poll up to the wall, and there it stays.
-            self.hold_until(emu, ["right"], lambda: (piece_now() or (0,))[0] == 7, "the piece at the right wall")
-            self.hold_frames(emu, ["right"], 20)
-            at_wall = piece_now()
-            self.assertEqual(at_wall[0], 7)
-            self.assertEqual(at_wall[2], colours, "moving changed the colours")
-            # Left held: to the left wall.
-            self.hold_until(emu, ["left"], lambda: (piece_now() or (7,))[0] == 0, "the piece at the left wall")
-            self.hold_frames(emu, ["left"], 20)
-            self.assertEqual(piece_now()[0], 0)
-            # Both at once: left then right in each poll, free both ways from column 1.
-            self.hold_frames(emu, ["right"], 4)
-            self.hold_until(emu, ["right"], lambda: (piece_now() or (0,))[0] >= 1, "the piece off the wall")
-            column = piece_now()[0]
-            self.hold_frames(emu, ["left", "right"], 40)
-            self.assertEqual(piece_now()[0], column, "left and right together moved the piece")
+    def drop_and_game_over(self, emu):
+        """Down held drops the piece at the poll's pace, pieces pile up to a game over, and play goes on."""
+        # Down held: about 15 rows a second (a poll every fourth frame at
+        # 60 frames a second), measured on the emulator's frame count.
+        samples = []
+        last = []
+        emu.hold("down")
+        try:
+            def fallen():
+                screen = still_screen(emu)
+                last[:] = [screen]
+                # Something on the bottom row: the piece is down.
+                if screen.rows[16] != "........":
+                    return True
+                piece = screen.piece()
+                if piece and 2 <= piece[1] <= 12 and (not samples or piece[1] >= samples[-1][1]):
+                    samples.append((screen.frame, piece[1]))
+                return False
 
-            # Cross cycles the colours; square undoes it in the same poll.
-            colours = piece_now()[2]
-            self.hold_frames(emu, ["cross", "square"], 40)
-            self.assertEqual(piece_now()[2], colours, "cross and square together changed the colours")
-            def cycled_from(colours):
-                piece = piece_now()
-                return piece if piece and piece[2] != colours else None
+            # Counted in frames of play, not wall-clock seconds: 20 s of play
+            # is time enough even for gravity alone, so a down the game
+            # missed fails the rate below, not this wait.
+            emu.wait_frames(fallen, "the piece dropped to the bottom", 1200,
+                            describe=lambda: f"{last[0] if last else 'no picture'} samples {samples}")
+            self.assertGreaterEqual(len(samples), 2, f"too few pictures of the falling piece: {samples}")
+            (f0, r0), (f1, r1) = samples[0], samples[-1]
+            self.assertGreater(f1, f0)
+            rate = (r1 - r0) / (f1 - f0) * 60
+            print(f"down held: {rate:.1f} rows a second over {f1 - f0:.0f} frames", flush=True)
+            self.assertGreater(rate, 10, samples)
+            self.assertLess(rate, 20, samples)
 
-            cycled = self.hold_until(emu, ["cross"], lambda: cycled_from(colours), "the colours cycled by cross")
-            self.assertIn(cycled[2], rotations(colours))
-            colours = piece_now()[2]
-            cycled = self.hold_until(emu, ["square"], lambda: cycled_from(colours), "the colours cycled by square")
-            self.assertIn(cycled[2], rotations(colours))
+            # Still held: pieces pile up in column 3 until one locks before
+            # its first step down, which is a game over.
+            emu.wait_line(r"game over", timeout=300)
+        finally:
+            emu.release("down")
+        score = emu.wait_line(r"your score: (\d+)")
+        self.assertGreaterEqual(int(score.group(1)), 0)
+        # Play goes on: an empty board under a falling piece.
+        after = Screen(emu)
+        self.assertIsNotNone(after.piece(), after)
+        self.assertEqual(len(after.cells), 3, after)
+        frames, started = emu.frames(), time.monotonic()
+        emu.wait(lambda: emu.frames() > frames + 120, "two more seconds of play")
+        print(f"emulator: {(emu.frames() - frames) / (time.monotonic() - started):.1f} frames "
+              "a wall-clock second", flush=True)
+        later = Screen(emu).piece()
+        self.assertIsNotNone(later)
+        self.assertEqual(len(emu.lines(r"game over")), 1, "a second game over on an empty board")
 
-            # Up, start and select do nothing: no new piece, no move, no turn.
-            # The piece falls a row each clock second meanwhile, and on a slow
-            # machine the steps above may have brought it near the bottom,
-            # where it would lock during the hold: take one with room to fall.
-            emu.wait(lambda: (piece_now() or (0, 99))[1] <= 6, "a piece with room to fall")
-            before = Screen(emu)
-            self.hold_frames(emu, ["up", "start", "select"], 60)
-            after = Screen(emu)
-            self.assertEqual(after.piece()[0], before.piece()[0], after)
-            self.assertEqual(after.piece()[2], before.piece()[2], after)
-            self.assertTrue(after.unturned(), "up, start or select turned the view")
 
-            # The turns: each trigger undoes the other within a poll, and so do
-            # circle and triangle; alone, each turns the view.
-            for pair in (["ltrigger", "rtrigger"], ["circle", "triangle"]):
-                self.hold_frames(emu, pair, 40)
-                self.assertTrue(Screen(emu).unturned(), f"{' and '.join(pair)} together turned the view")
-            self.hold_until(emu, ["circle"], lambda: not Screen(emu).unturned(), "the view turned by circle")
-            self.hold_until(emu, ["triangle"], lambda: Screen(emu).unturned(), "the view turned back by triangle")
-            self.hold_until(emu, ["rtrigger"], lambda: not Screen(emu).unturned(), "the view turned by the right trigger")
-            self.hold_until(emu, ["ltrigger"], lambda: Screen(emu).unturned(), "the view turned back by the left trigger")
+    def pad(self, emu):
+        """The pad as a player holds it."""
+        def piece_now():
+            return Screen(emu).piece()
 
-        self.boot(checks)
+        colours = emu.wait(piece_now, "a falling piece")[2]
 
-    def test_drop_and_game_over(self):
-        def checks(emu):
-            # Down held: about 15 rows a second (a poll every fourth frame at
-            # 60 frames a second), measured on the emulator's frame count.
-            samples = []
-            emu.hold("down")
-            try:
-                def fallen():
-                    screen = still_screen(emu)
-                    # Something on the bottom row: the piece is down.
-                    if screen.rows[16] != "........":
-                        return True
-                    piece = screen.piece()
-                    if piece and 2 <= piece[1] <= 12 and (not samples or piece[1] >= samples[-1][1]):
-                        samples.append((screen.frame, piece[1]))
-                    return False
+        # Right held: one column a poll up to the wall, and there it stays.
+        self.hold_until(emu, ["right"], lambda: (piece_now() or (0,))[0] == 7, "the piece at the right wall")
+        self.hold_frames(emu, ["right"], 20)
+        at_wall = piece_now()
+        self.assertEqual(at_wall[0], 7)
+        self.assertEqual(at_wall[2], colours, "moving changed the colours")
+        # Left held: to the left wall.
+        self.hold_until(emu, ["left"], lambda: (piece_now() or (7,))[0] == 0, "the piece at the left wall")
+        self.hold_frames(emu, ["left"], 20)
+        self.assertEqual(piece_now()[0], 0)
+        # Both at once: left then right in each poll, free both ways from column 1.
+        self.hold_frames(emu, ["right"], 4)
+        self.hold_until(emu, ["right"], lambda: (piece_now() or (0,))[0] >= 1, "the piece off the wall")
+        column = piece_now()[0]
+        self.hold_frames(emu, ["left", "right"], 40)
+        self.assertEqual(piece_now()[0], column, "left and right together moved the piece")
 
-                emu.wait(fallen, "the piece dropped to the bottom")
-                self.assertGreaterEqual(len(samples), 2, f"too few pictures of the falling piece: {samples}")
-                (f0, r0), (f1, r1) = samples[0], samples[-1]
-                self.assertGreater(f1, f0)
-                rate = (r1 - r0) / (f1 - f0) * 60
-                print(f"down held: {rate:.1f} rows a second over {f1 - f0:.0f} frames", flush=True)
-                self.assertGreater(rate, 10, samples)
-                self.assertLess(rate, 20, samples)
+        # Cross cycles the colours; square undoes it in the same poll.
+        colours = piece_now()[2]
+        self.hold_frames(emu, ["cross", "square"], 40)
+        self.assertEqual(piece_now()[2], colours, "cross and square together changed the colours")
+        def cycled_from(colours):
+            piece = piece_now()
+            return piece if piece and piece[2] != colours else None
 
-                # Still held: pieces pile up in column 3 until one locks before
-                # its first step down, which is a game over.
-                emu.wait_line(r"game over", timeout=300)
-            finally:
-                emu.release("down")
-            score = emu.wait_line(r"your score: (\d+)")
-            self.assertGreaterEqual(int(score.group(1)), 0)
-            # Play goes on: an empty board under a falling piece.
-            after = Screen(emu)
-            self.assertIsNotNone(after.piece(), after)
-            self.assertEqual(len(after.cells), 3, after)
-            frames, started = emu.frames(), time.monotonic()
-            emu.wait(lambda: emu.frames() > frames + 120, "two more seconds of play")
-            print(f"emulator: {(emu.frames() - frames) / (time.monotonic() - started):.1f} frames "
-                  "a wall-clock second", flush=True)
-            later = Screen(emu).piece()
-            self.assertIsNotNone(later)
-            self.assertEqual(len(emu.lines(r"game over")), 1, "a second game over on an empty board")
+        cycled = self.hold_until(emu, ["cross"], lambda: cycled_from(colours), "the colours cycled by cross")
+        self.assertIn(cycled[2], rotations(colours))
+        colours = piece_now()[2]
+        cycled = self.hold_until(emu, ["square"], lambda: cycled_from(colours), "the colours cycled by square")
+        self.assertIn(cycled[2], rotations(colours))
 
-        self.boot(checks)
+        # Up, start and select do nothing: no new piece, no move, no turn.
+        # The piece falls a row each clock second meanwhile, and on a slow
+        # machine the steps above may have brought it near the bottom,
+        # where it would lock during the hold: take one with room to fall.
+        emu.wait(lambda: (piece_now() or (0, 99))[1] <= 6, "a piece with room to fall")
+        before = Screen(emu)
+        self.hold_frames(emu, ["up", "start", "select"], 60)
+        after = Screen(emu)
+        self.assertEqual(after.piece()[0], before.piece()[0], after)
+        self.assertEqual(after.piece()[2], before.piece()[2], after)
+        self.assertTrue(after.unturned(), "up, start or select turned the view")
+
+        # The turns: each trigger undoes the other within a poll, and so do
+        # circle and triangle; alone, each turns the view.
+        for pair in (["ltrigger", "rtrigger"], ["circle", "triangle"]):
+            self.hold_frames(emu, pair, 40)
+            self.assertTrue(Screen(emu).unturned(), f"{' and '.join(pair)} together turned the view")
+        self.hold_until(emu, ["circle"], lambda: not Screen(emu).unturned(), "the view turned by circle")
+        self.hold_until(emu, ["triangle"], lambda: Screen(emu).unturned(), "the view turned back by triangle")
+        self.hold_until(emu, ["rtrigger"], lambda: not Screen(emu).unturned(), "the view turned by the right trigger")
+        self.hold_until(emu, ["ltrigger"], lambda: Screen(emu).unturned(), "the view turned back by the left trigger")
+
 
     def test_quit_request(self):
         """The program built with the home button of tests/platform/psp/console/fixture:

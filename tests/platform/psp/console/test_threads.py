@@ -1,4 +1,4 @@
-"""The emulator pages' thread mending (page/threads.js) in headless Chromium: Atomics.waitAsync on the page and in its workers, and the idle workers settled at the first picture.
+"""The emulator pages' thread mending (platform/psp/console/play/threads.js) in headless Chromium: Atomics.waitAsync on the page and in its workers, and the idle workers settled at the first picture.
 
     test_threads.py
 
@@ -10,6 +10,7 @@ import os
 import unittest
 
 from harness.cdp import Browser
+from harness.emulator import PLAY
 from harness.serve import StaticServer
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -39,7 +40,7 @@ class ThreadsTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = StaticServer(os.path.join(HERE, "threads"), isolated=True,
-                                  extra={"/threads.js": os.path.join(HERE, "page", "threads.js")}).start()
+                                  extra={"/threads.js": os.path.join(PLAY, "threads.js")}).start()
         cls.browser = Browser()
         cls.page = cls.browser.open(cls.server.url + "index.html")
         cls.page.wait_for("window.colvThreadsMended === true && crossOriginIsolated", what="the mended page")
@@ -105,7 +106,7 @@ class SettleTest(unittest.TestCase):
 
     def test_only_workers_idle_when_settled_hold_back_thread_starts(self):
         server = StaticServer(os.path.join(HERE, "threads"), isolated=True,
-                              extra={"/threads.js": os.path.join(HERE, "page", "threads.js")}).start()
+                              extra={"/threads.js": os.path.join(PLAY, "threads.js")}).start()
         self.addCleanup(server.stop)
         browser = Browser()
         self.addCleanup(browser.close)
