@@ -23,10 +23,10 @@ import sys
 import time
 
 from cli import Parser
-from harness import board
-from harness.cdp import Browser
-from harness.serve import StaticServer
-from harness.wait import wait_until
+from colvpage import board
+from colvpage.cdp import Browser
+from colvpage.serve import StaticServer
+from colvpage.wait import wait_until
 
 # Everything a first visit downloads apart from the icons.
 PAGE = ("index.html", "index.js", "index.wasm", "manifest.webmanifest", "sw.js")

@@ -19,9 +19,9 @@ scripts/setup --dev.
 import os
 
 from cli import Parser, root
-from harness import board
-from harness.display import VirtualDisplay
-from harness.wait import wait_until
+from colvpage import board
+from colvpage.display import VirtualDisplay
+from colvpage.wait import wait_until
 
 ROOT = root()
 
@@ -91,8 +91,8 @@ class PageWindow:
 
 
 def web_page(root, out):
-    from harness.cdp import Browser
-    from harness.serve import StaticServer
+    from colvpage.cdp import Browser
+    from colvpage.serve import StaticServer
 
     def screen(width, height):
         # Phone-like scrollbars, which take no room: at 480 x 312 the picture

@@ -2,15 +2,15 @@
 
     wait      waits with a deadline (COLV_E2E_DEADLINE) and WaitTimeout *
     picture   the picture type every pixel check reads, and the PNG decoder *
-    display   a virtual display (Xvfb) of a test's own, keys through the X server
+    display   a virtual display (Xvfb) of a test's own, keys through the X server *
     cdp       headless Chromium over the DevTools protocol *
     serve     the static file server on 127.0.0.1 *
     emulator  console programs booted in the console's emulator
-    board     where the game draws each cell, and the board read back from a picture
+    board     where the game draws each cell, and the board read back from a picture *
     main      the one command line of the test scripts
 
-* The player's commands serve their pages and drive Chromium with the same
-modules, and the product never loads from tests/: those live in
+* The player's commands serve their pages, drive Chromium, play on a virtual
+display and read the board with the same modules, and the product never loads from tests/: those live in
 scripts/python/colvpage, and the names here are those very modules.
 """
 
