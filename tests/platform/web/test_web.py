@@ -59,6 +59,17 @@ WATCH_VIEWPORT = """
 })();
 """
 
+# The game's clock: time() reads Date.now, and here it stands still until the
+# test moves it (colvClock(seconds)), so the piece falls only when a case
+# says so, never because the machine was slow between two of its steps.
+HELD_CLOCK = """
+(() => {
+  let now = Date.now();
+  Date.now = () => now;
+  window.colvClock = seconds => ((now += seconds * 1000), true);
+})();
+"""
+
 # A gamepad supplied where the browser would: navigator.getGamepads answers
 # with window.colvPad, which the test connects, presses and takes away.
 FAKE_PAD = """
@@ -70,6 +81,20 @@ FAKE_PAD = """
 })();
 """
 
+
+class NotYet:
+    """A wait's answer that is not there yet, shown in the failure message as what was seen."""
+
+    def __init__(self, seen):
+        self.seen = seen
+
+    def __bool__(self):
+        return False
+
+    def __repr__(self):
+        return repr(self.seen)
+
+
 SCORE = re.compile(r"game over\nyour score: (\d+)\n")
 
 
@@ -78,7 +103,7 @@ class Page:
 
     def __init__(self, browser, url, viewport=(480, 272 + BAR, 1, True), touch=False, scripts=()):
         self.tab = browser.open("about:blank")
-        for source in (COUNT_CLEARS, WATCH_KEYS, WATCH_VIEWPORT, *scripts):
+        for source in (COUNT_CLEARS, WATCH_KEYS, WATCH_VIEWPORT, HELD_CLOCK, *scripts):
             self.tab.send("Page.addScriptToEvaluateOnNewDocument", {"source": source})
         self.resize(*viewport)
         if touch:
@@ -132,8 +157,10 @@ class Page:
 
     def wait_piece(self, what, accept=lambda p: True):
         def seen():
-            p = self.piece()
-            return p if p and accept(p) else None
+            rows = board.read_board(self.picture())
+            p = board.piece(rows)
+            # Not yet: a failure names the last piece read, or the board without one.
+            return p if p and accept(p) else NotYet(p or "|".join(rows))
 
         return wait_until(seen, what)
 
@@ -147,7 +174,7 @@ class Page:
         )
 
     def fresh_piece(self):
-        """A new piece at the top (up arrow), far from landing for the next seconds."""
+        """A new piece at the top (up arrow), with the whole well below it."""
         self.tab.key("ArrowUp")
         self.next_frames()
         return self.wait_piece("a fresh piece at the top", lambda p: p[0] == 3 and p[1] <= 2)
@@ -242,6 +269,18 @@ class WebTest(PageCase):
                 self.assertTrue(
                     all(abs(a - b) <= 6 for a, b in zip(got, front)), f"box {k} at {x:.0f},{y:.0f}: {got} != {front}"
                 )
+
+    def test_the_piece_falls_with_the_games_clock(self):
+        self.wait_playing()
+        # The page's time() is the browser's clock: the piece falls a row when a
+        # second has gone by, and stays while no time passes, however many frames.
+        _, top, _ = self.page.fresh_piece()
+        self.page.next_frames(10)
+        self.assertEqual(self.page.wait_piece("the piece")[1], top)
+        self.tab.evaluate("colvClock(1)")
+        self.page.wait_piece("the piece one row lower", lambda p: p[1] == top + 1)
+        self.page.next_frames(10)
+        self.assertEqual(self.page.wait_piece("the piece")[1], top + 1)
 
     def test_arrows_move_and_stop_at_the_walls(self):
         self.wait_playing()
@@ -455,7 +494,9 @@ class LayoutTest(PageCase):
         self.assert_no_exception()
 
 
-class TouchTest(PageCase):
+class TouchCase(PageCase):
+    """A phone on its side, played by touch."""
+
     viewport = (844, 390, 3)
     touch = True
 
@@ -473,29 +514,45 @@ class TouchTest(PageCase):
     def count(self, key):
         return sum(1 for k in self.page.keys() if k[0] == "keydown" and k[1] == key)
 
+    def tap(self, selector, count=1):
+        """A tap, or `count` taps: every press and release reaches the browser back to back.
+        Sent one after another, a loaded machine could hold a press past the first repeat."""
+        x, y = self.tab.evaluate(
+            "(() => { const r = document.querySelector(%r).getBoundingClientRect();"
+            " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % selector
+        )
+        press = ("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        release = ("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        self.tab.send_together([press, release] * count)
+
+
+class TouchTest(TouchCase):
     def test_a_tap_moves_one_column(self):
         self.wait_playing()
         col, _, _ = self.page.fresh_piece()
-        self.touch_at("touchStart", selector="[data-key=right]")
-        self.touch_at("touchEnd")
+        self.tap("[data-key=right]")
         self.page.wait_piece("the piece one column right", lambda p: p[0] == col + 1)
         self.page.next_frames(20)
         self.assertEqual(self.page.wait_piece("the piece")[0], col + 1, "a tap repeated")
         self.assertEqual(self.count("ArrowRight"), 1)
         self.assertEqual(self.page.keys()[-1][:2], ["keyup", "ArrowRight"])
 
-    def test_a_held_drop_repeats_until_released(self):
+    def test_a_held_button_repeats_until_released(self):
         self.wait_playing()
-        _, top, _ = self.page.fresh_piece()
-        self.touch_at("touchStart", selector="[data-key=down]")
-        wait_until(lambda: self.count("ArrowDown") >= 6, "six drops from one held button")
+        _, _, colours = self.page.fresh_piece()
+        # The colours turn round in three presses and never lock the piece, so
+        # every press is seen in the picture however long the hold lasts.
+        self.touch_at("touchStart", selector="[data-key=x]")
+        wait_until(lambda: self.count("x") >= 6, "six colour cycles from one held button")
         self.touch_at("touchEnd")
-        # Each drop reached the game: the piece is at least that far down.
-        self.page.wait_piece("the piece dropped", lambda p: p[1] >= top + 6)
-        pressed = self.count("ArrowDown")
+        self.tab.wait_for("window.colvKeys[window.colvKeys.length - 1][0] == 'keyup'", what="the release")
+        pressed = self.count("x")
+        want = colours[pressed % 3 :] + colours[: pressed % 3]
+        self.page.next_frames()
+        self.assertEqual(self.page.wait_piece(f"colours {colours} cycled {pressed} times")[2], want)
         self.page.next_frames(30)
-        self.assertEqual(self.count("ArrowDown"), pressed, "drops went on after the release")
-        self.assertEqual(self.page.keys()[-1][:2], ["keyup", "ArrowDown"])
+        self.assertEqual(self.count("x"), pressed, "cycles went on after the release")
+        self.assertEqual(self.page.keys()[-1][:2], ["keyup", "x"])
 
     def test_a_swipe_scrolls_on_the_bar_and_not_on_the_game(self):
         self.wait_playing()
