@@ -228,9 +228,13 @@ class WebTest(PageCase):
         pic = self.page.picture()
         self.assertEqual((pic.width, pic.height), (480, 272))
         self.assertEqual(self.tab.evaluate("document.activeElement.id"), "canvas")
+        # One table: each action with its key, touch button and gamepad button.
+        self.assertEqual(self.tab.evaluate("document.querySelectorAll('table').length"), 1)
         controls = self.tab.evaluate("document.querySelector('table').innerText")
-        for words in ("left / right arrow", "cycle the colours upward", "Escape"):
+        for words in ("keyboard", "touch", "gamepad", "left / right arrow", "cycle the colours upward", "Escape"):
             self.assertIn(words, controls)
+        for label in self.tab.evaluate("[...document.querySelectorAll('.pad button')].map(b => b.textContent)"):
+            self.assertIn(label, controls)
         self.assertEqual(self.page.text("output"), "")
         # Every file of the page is asked for, and nothing that is not one.
         page = {"/index.html", "/index.js", "/index.wasm", "/sw.js", "/manifest.webmanifest"}
@@ -368,6 +372,8 @@ class WebTest(PageCase):
 
             found = wait_until(over, "a game over in the page's pane")
             scores.append(int(found[-1]))
+            # The bar under the picture says it in one line.
+            self.assertEqual(self.page.text("status"), f"game over · your score: {found[-1]}")
             # The board is emptied and play goes on with a piece on it.
             self.page.wait_piece("a lone piece on the emptied board")
         self.assertLessEqual(scores[0], scores[1], "the score went down")
@@ -554,6 +560,50 @@ class TouchTest(TouchCase):
         self.assertEqual(self.count("x"), pressed, "cycles went on after the release")
         self.assertEqual(self.page.keys()[-1][:2], ["keyup", "x"])
 
+    def test_each_button_says_and_does_its_action(self):
+        self.wait_playing()
+        self.page.fresh_piece()
+        up = lambda c: c[1:] + c[0]  # noqa: E731
+        down = lambda c: c[2] + c[:2]  # noqa: E731
+        # (data-key, accessible name, key sent, the piece after it from the piece before), in an
+        # order that keeps the piece near the top; the view turns show in the keys alone.
+        for button, name, key, effect in (
+            ("down", "drop one row", "ArrowDown", lambda p: (p[0], p[1] + 1, p[2])),
+            ("up", "replace the piece with a fresh one", "ArrowUp", lambda p: (3, 0, None)),
+            ("left", "move left", "ArrowLeft", lambda p: (p[0] - 1, p[1], p[2])),
+            ("right", "move right", "ArrowRight", lambda p: (p[0] + 1, p[1], p[2])),
+            ("x", "cycle the colours upward", "x", lambda p: (p[0], p[1], up(p[2]))),
+            ("d", "cycle the colours downward", "d", lambda p: (p[0], p[1], down(p[2]))),
+            ("l", "tilt the well toward you", "l", None),
+            ("r", "tilt the well away from you", "r", None),
+            ("s", "turn the well to the right", "s", None),
+            ("o", "turn the well to the left", "o", None),
+        ):
+            with self.subTest(button=button):
+                selector = f"[data-key={button}]"
+                node = self.tab.send("DOM.querySelector", {"nodeId": self.root_node(), "selector": selector})
+                # The name a screen reader says, as Chromium's accessibility tree has it.
+                ax = self.tab.send(
+                    "Accessibility.getPartialAXTree", {"nodeId": node["nodeId"], "fetchRelatives": False}
+                )["nodes"][0]
+                self.assertEqual((ax["role"]["value"], ax["name"]["value"]), ("button", name))
+                # What it shows needs no keyboard: no single letter anywhere in it.
+                shown = self.tab.evaluate(f"document.querySelector({selector!r}).innerText")
+                self.assertFalse([w for w in shown.split() if len(w) == 1 and w.isalpha()], shown)
+                before = self.page.wait_piece("the piece")
+                seen = len(self.page.keys())
+                self.tap(selector)
+                self.tab.wait_for(f"window.colvKeys.length >= {seen + 2}", what=f"{key} from the button")
+                self.assertEqual([k[:2] for k in self.page.keys()[seen:]], [["keydown", key], ["keyup", key]])
+                if effect:
+                    self.page.next_frames()
+                    got = self.page.wait_piece("the piece")
+                    want = effect(before)
+                    self.assertEqual(got if want[2] else got[:2] + (None,), want)
+
+    def root_node(self):
+        return self.tab.send("DOM.getDocument", {"depth": 0})["root"]["nodeId"]
+
     def test_a_swipe_scrolls_on_the_bar_and_not_on_the_game(self):
         self.wait_playing()
         self.assertGreater(self.tab.evaluate("document.scrollingElement.scrollHeight - innerHeight"), 50)
@@ -569,6 +619,35 @@ class TouchTest(TouchCase):
             self.touch_at("touchMove", at=(x, y - 30 * step))
         self.touch_at("touchEnd")
         self.tab.wait_for("scrollY > 0", what="the page scrolled by a swipe on the bar")
+        self.assert_no_exception()
+
+
+class PhoneStatusTest(TouchCase):
+    """A phone held upright, in full screen: the result is in the bar under the picture."""
+
+    viewport = (390, 844, 3)
+
+    def test_game_over_in_the_bar_in_full_screen(self):
+        self.wait_playing()
+        self.assertEqual(self.tab.evaluate("document.getElementById('status').getAttribute('role')"), "status")
+        # A double tap on the picture, as a player makes it.
+        self.tap("#canvas", count=2)
+        self.tab.wait_for("document.fullscreenElement && document.fullscreenElement.id == 'play'", what="full screen")
+        # Played to a game over on the drop button, held.
+        self.touch_at("touchStart", selector="[data-key=down]")
+        found = wait_until(lambda: SCORE.findall(self.page.text("output")), "a game over from the held drop button")
+        self.touch_at("touchEnd")
+        self.assertEqual(self.page.text("status"), f"game over · your score: {found[0]}")
+        # In sight: inside full screen, on the screen, under the picture.
+        bar = self.page.box("status")
+        canvas = self.page.box("canvas")
+        self.assertTrue(self.tab.evaluate("document.fullscreenElement.contains(document.getElementById('status'))"))
+        self.assertGreaterEqual(bar[1], canvas[1] + canvas[3])
+        self.assertLessEqual(bar[1] + bar[3], self.tab.evaluate("innerHeight"))
+        # Play goes on: the game's clock a few seconds on, the bar is back to play.
+        self.tab.evaluate("colvClock(5)")
+        self.tab.wait_for("document.getElementById('status').textContent.startsWith('Playing')", what="the bar back")
+        self.assertEqual(SCORE.findall(self.page.text("output")), found)
         self.assert_no_exception()
 
 
