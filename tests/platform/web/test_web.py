@@ -5,6 +5,7 @@ Run one case:  test_web.py --root build/web WebTest.test_page
 
 import base64
 import json
+import operator
 import os
 import re
 import shutil
@@ -141,12 +142,14 @@ class Page:
         clip = {"x": left, "y": top, "width": width, "height": height, "scale": 480 / width / ratio}
         data = self.tab.send("Page.captureScreenshot", {"format": "png", "clip": clip})["data"]
         shot = decode_png(base64.b64decode(data))
-        # The screenshot's rounding may leave a row or column more or less.
-        rgb = bytearray()
-        for y in range(272):
-            for x in range(480):
-                rgb += bytes(shot.pixel(x * shot.width // 480, y * shot.height // 272))
-        return Picture(480, 272, bytes(rgb))
+        if (shot.width, shot.height) == (480, 272):
+            return shot
+        # The screenshot's rounding may leave a row or column more or less:
+        # each pixel is the shot's at x * width // 480, y * height // 272.
+        w, h = shot.width, shot.height
+        take = operator.itemgetter(*(3 * (x * w // 480) + c for x in range(480) for c in range(3)))
+        rows = (shot.rgb[3 * w * (y * h // 272) : 3 * w * (y * h // 272 + 1)] for y in range(272))
+        return Picture(480, 272, b"".join(bytes(take(row)) for row in rows))
 
     def keys(self):
         return self.tab.evaluate("window.colvKeys")
@@ -367,7 +370,8 @@ class WebTest(PageCase):
                 found = SCORE.findall(self.page.text("output"))
                 if len(found) > before:
                     return found
-                self.tab.key("ArrowDown", repeat=4)
+                # A piece's whole fall between two looks at the pane.
+                self.tab.key("ArrowDown", repeat=17)
                 return None
 
             found = wait_until(over, "a game over in the page's pane")
