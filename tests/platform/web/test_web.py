@@ -639,15 +639,20 @@ class PhoneStatusTest(TouchCase):
         self.tab.wait_for("document.fullscreenElement && document.fullscreenElement.id == 'play'", what="full screen")
         # Played to a game over on the drop button, held.
         self.touch_at("touchStart", selector="[data-key=down]")
-        found = wait_until(lambda: SCORE.findall(self.page.text("output")), "a game over from the held drop button")
+        wait_until(lambda: SCORE.findall(self.page.text("output")), "a game over from the held drop button")
         self.touch_at("touchEnd")
-        self.assertEqual(self.page.text("status"), f"game over · your score: {found[0]}")
+        self.tab.wait_for("window.colvKeys[window.colvKeys.length - 1][0] == 'keyup'", what="the release")
+        # However long the hold lasted, the bar has the pane's last score.
+        found = SCORE.findall(self.page.text("output"))
+        self.assertEqual(self.page.text("status"), f"game over · your score: {found[-1]}")
         # In sight: inside full screen, on the screen, under the picture.
         bar = self.page.box("status")
         canvas = self.page.box("canvas")
         self.assertTrue(self.tab.evaluate("document.fullscreenElement.contains(document.getElementById('status'))"))
         self.assertGreaterEqual(bar[1], canvas[1] + canvas[3])
         self.assertLessEqual(bar[1] + bar[3], self.tab.evaluate("innerHeight"))
+        self.assertTrue(self.tab.evaluate("(s => s.scrollWidth <= s.clientWidth)(document.getElementById('status'))"),
+                        "the line is cut short")
         # Play goes on: the game's clock a few seconds on, the bar is back to play.
         self.tab.evaluate("colvClock(5)")
         self.tab.wait_for("document.getElementById('status').textContent.startsWith('Playing')", what="the bar back")
