@@ -370,8 +370,10 @@ class WebTest(PageCase):
                 found = SCORE.findall(self.page.text("output"))
                 if len(found) > before:
                     return found
-                # A piece's whole fall between two looks at the pane.
-                self.tab.key("ArrowDown", repeat=17)
+                # Nearly a piece's whole fall between two looks at the pane, but
+                # one short of the 15 drops that lock a piece from the top: the
+                # drops left after a game over never lock the piece that goes on.
+                self.tab.key("ArrowDown", repeat=14)
                 return None
 
             found = wait_until(over, "a game over in the page's pane")
