@@ -102,6 +102,10 @@ class _Pipe:
         self._handlers.setdefault((session_id, method), []).append(fn)
 
     def send(self, method, params=None, session_id=None, timeout=None):
+        return self.answer(method, self.post(method, params, session_id), timeout)
+
+    def post(self, method, params=None, session_id=None):
+        """Writes one command and returns its id, without waiting for the answer."""
         with self._lock:
             self._next_id += 1
             mid = self._next_id
@@ -117,6 +121,10 @@ class _Pipe:
                 self.closed = True
             if self.closed:
                 raise CdpError(f"{method}: the browser is gone")
+        return mid
+
+    def answer(self, method, mid, timeout=None):
+        """The answer to the command `post` wrote as `mid`."""
         end = time.monotonic() + (DEADLINE if timeout is None else timeout)
         with self._lock:
             while mid not in self._answers:
@@ -140,6 +148,13 @@ class Session:
 
     def send(self, method, params=None, timeout=None):
         return self._pipe.send(method, params, self.session_id, timeout)
+
+    def send_together(self, commands, timeout=None):
+        """Several (method, params) commands written at once, then their answers in order:
+        the browser gets them back to back, with no round trip of ours between them
+        (a tap's press and release, however slow this process is)."""
+        mids = [(method, self._pipe.post(method, params, self.session_id)) for method, params in commands]
+        return [self._pipe.answer(method, mid, timeout) for method, mid in mids]
 
     def on(self, method, fn):
         self._pipe.on(self.session_id, method, fn)

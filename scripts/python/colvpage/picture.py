@@ -27,8 +27,19 @@ class Picture:
                     out.append((x, y))
         return out
 
-    def bbox(self, keep=lambda rgb: rgb != (0, 0, 0)):
-        """(left, top, right, bottom), inclusive, of the pixels `keep` accepts, or None."""
+    def bbox(self, keep=None):
+        """(left, top, right, bottom), inclusive, of the pixels `keep` accepts (by default every
+        lit pixel), or None."""
+        if keep is None:
+            # Lit pixels, found a row at a time by the first and last byte that is not 0.
+            span = 3 * self.width
+            rows = (self.rgb[y * span : (y + 1) * span] for y in range(self.height))
+            lit = [(y, row) for y, row in enumerate(rows) if row.strip(b"\0")]
+            if not lit:
+                return None
+            left = min(span - len(row.lstrip(b"\0")) for _, row in lit) // 3
+            right = max(len(row.rstrip(b"\0")) - 1 for _, row in lit) // 3
+            return (left, lit[0][0], right, lit[-1][0])
         pts = self.points(keep)
         if not pts:
             return None
@@ -83,6 +94,10 @@ def decode_png(data):
     stride = width * bpp
     prev = bytearray(stride)
     rgb = bytearray()
+    # Bytewise sums a row at a time as one big number: the low seven bits of
+    # each byte add without carrying into the next, the top bit is put back.
+    low7 = int.from_bytes(b"\x7f" * stride, "big")
+    top = int.from_bytes(b"\x80" * stride, "big")
     for y in range(height):
         start = y * (stride + 1)
         kind = raw[start]
@@ -91,7 +106,8 @@ def decode_png(data):
             for k in range(bpp, stride):
                 row[k] = (row[k] + row[k - bpp]) & 255
         elif kind == 2:
-            row = bytearray((a + b) & 255 for a, b in zip(row, prev))
+            a, b = int.from_bytes(row, "big"), int.from_bytes(prev, "big")
+            row = bytearray((((a & low7) + (b & low7)) ^ ((a ^ b) & top)).to_bytes(stride, "big"))
         elif kind == 3:
             for k in range(stride):
                 left = row[k - bpp] if k >= bpp else 0

@@ -5,6 +5,7 @@ Run one case:  test_web.py --root build/web WebTest.test_page
 
 import base64
 import json
+import operator
 import os
 import re
 import shutil
@@ -59,6 +60,17 @@ WATCH_VIEWPORT = """
 })();
 """
 
+# The game's clock: time() reads Date.now, and here it stands still until the
+# test moves it (colvClock(seconds)), so the piece falls only when a case
+# says so, never because the machine was slow between two of its steps.
+HELD_CLOCK = """
+(() => {
+  let now = Date.now();
+  Date.now = () => now;
+  window.colvClock = seconds => ((now += seconds * 1000), true);
+})();
+"""
+
 # A gamepad supplied where the browser would: navigator.getGamepads answers
 # with window.colvPad, which the test connects, presses and takes away.
 FAKE_PAD = """
@@ -70,6 +82,20 @@ FAKE_PAD = """
 })();
 """
 
+
+class NotYet:
+    """A wait's answer that is not there yet, shown in the failure message as what was seen."""
+
+    def __init__(self, seen):
+        self.seen = seen
+
+    def __bool__(self):
+        return False
+
+    def __repr__(self):
+        return repr(self.seen)
+
+
 SCORE = re.compile(r"game over\nyour score: (\d+)\n")
 
 
@@ -78,7 +104,7 @@ class Page:
 
     def __init__(self, browser, url, viewport=(480, 272 + BAR, 1, True), touch=False, scripts=()):
         self.tab = browser.open("about:blank")
-        for source in (COUNT_CLEARS, WATCH_KEYS, WATCH_VIEWPORT, *scripts):
+        for source in (COUNT_CLEARS, WATCH_KEYS, WATCH_VIEWPORT, HELD_CLOCK, *scripts):
             self.tab.send("Page.addScriptToEvaluateOnNewDocument", {"source": source})
         self.resize(*viewport)
         if touch:
@@ -116,12 +142,14 @@ class Page:
         clip = {"x": left, "y": top, "width": width, "height": height, "scale": 480 / width / ratio}
         data = self.tab.send("Page.captureScreenshot", {"format": "png", "clip": clip})["data"]
         shot = decode_png(base64.b64decode(data))
-        # The screenshot's rounding may leave a row or column more or less.
-        rgb = bytearray()
-        for y in range(272):
-            for x in range(480):
-                rgb += bytes(shot.pixel(x * shot.width // 480, y * shot.height // 272))
-        return Picture(480, 272, bytes(rgb))
+        if (shot.width, shot.height) == (480, 272):
+            return shot
+        # The screenshot's rounding may leave a row or column more or less:
+        # each pixel is the shot's at x * width // 480, y * height // 272.
+        w, h = shot.width, shot.height
+        take = operator.itemgetter(*(3 * (x * w // 480) + c for x in range(480) for c in range(3)))
+        rows = (shot.rgb[3 * w * (y * h // 272) : 3 * w * (y * h // 272 + 1)] for y in range(272))
+        return Picture(480, 272, b"".join(bytes(take(row)) for row in rows))
 
     def keys(self):
         return self.tab.evaluate("window.colvKeys")
@@ -132,8 +160,10 @@ class Page:
 
     def wait_piece(self, what, accept=lambda p: True):
         def seen():
-            p = self.piece()
-            return p if p and accept(p) else None
+            rows = board.read_board(self.picture())
+            p = board.piece(rows)
+            # Not yet: a failure names the last piece read, or the board without one.
+            return p if p and accept(p) else NotYet(p or "|".join(rows))
 
         return wait_until(seen, what)
 
@@ -147,7 +177,7 @@ class Page:
         )
 
     def fresh_piece(self):
-        """A new piece at the top (up arrow), far from landing for the next seconds."""
+        """A new piece at the top (up arrow), with the whole well below it."""
         self.tab.key("ArrowUp")
         self.next_frames()
         return self.wait_piece("a fresh piece at the top", lambda p: p[0] == 3 and p[1] <= 2)
@@ -201,9 +231,13 @@ class WebTest(PageCase):
         pic = self.page.picture()
         self.assertEqual((pic.width, pic.height), (480, 272))
         self.assertEqual(self.tab.evaluate("document.activeElement.id"), "canvas")
+        # One table: each action with its key, touch button and gamepad button.
+        self.assertEqual(self.tab.evaluate("document.querySelectorAll('table').length"), 1)
         controls = self.tab.evaluate("document.querySelector('table').innerText")
-        for words in ("left / right arrow", "cycle the colours upward", "Escape"):
+        for words in ("keyboard", "touch", "gamepad", "left / right arrow", "cycle the colours upward", "Escape"):
             self.assertIn(words, controls)
+        for label in self.tab.evaluate("[...document.querySelectorAll('.pad button')].map(b => b.textContent)"):
+            self.assertIn(label, controls)
         self.assertEqual(self.page.text("output"), "")
         # Every file of the page is asked for, and nothing that is not one.
         page = {"/index.html", "/index.js", "/index.wasm", "/sw.js", "/manifest.webmanifest"}
@@ -242,6 +276,18 @@ class WebTest(PageCase):
                 self.assertTrue(
                     all(abs(a - b) <= 6 for a, b in zip(got, front)), f"box {k} at {x:.0f},{y:.0f}: {got} != {front}"
                 )
+
+    def test_the_piece_falls_with_the_games_clock(self):
+        self.wait_playing()
+        # The page's time() is the browser's clock: the piece falls a row when a
+        # second has gone by, and stays while no time passes, however many frames.
+        _, top, _ = self.page.fresh_piece()
+        self.page.next_frames(10)
+        self.assertEqual(self.page.wait_piece("the piece")[1], top)
+        self.tab.evaluate("colvClock(1)")
+        self.page.wait_piece("the piece one row lower", lambda p: p[1] == top + 1)
+        self.page.next_frames(10)
+        self.assertEqual(self.page.wait_piece("the piece")[1], top + 1)
 
     def test_arrows_move_and_stop_at_the_walls(self):
         self.wait_playing()
@@ -324,11 +370,16 @@ class WebTest(PageCase):
                 found = SCORE.findall(self.page.text("output"))
                 if len(found) > before:
                     return found
-                self.tab.key("ArrowDown", repeat=4)
+                # Nearly a piece's whole fall between two looks at the pane, but
+                # one short of the 15 drops that lock a piece from the top: the
+                # drops left after a game over never lock the piece that goes on.
+                self.tab.key("ArrowDown", repeat=14)
                 return None
 
             found = wait_until(over, "a game over in the page's pane")
             scores.append(int(found[-1]))
+            # The bar under the picture says it in one line.
+            self.assertEqual(self.page.text("status"), f"game over · your score: {found[-1]}")
             # The board is emptied and play goes on with a piece on it.
             self.page.wait_piece("a lone piece on the emptied board")
         self.assertLessEqual(scores[0], scores[1], "the score went down")
@@ -455,7 +506,9 @@ class LayoutTest(PageCase):
         self.assert_no_exception()
 
 
-class TouchTest(PageCase):
+class TouchCase(PageCase):
+    """A phone on its side, played by touch."""
+
     viewport = (844, 390, 3)
     touch = True
 
@@ -473,29 +526,89 @@ class TouchTest(PageCase):
     def count(self, key):
         return sum(1 for k in self.page.keys() if k[0] == "keydown" and k[1] == key)
 
+    def tap(self, selector, count=1):
+        """A tap, or `count` taps: every press and release reaches the browser back to back.
+        Sent one after another, a loaded machine could hold a press past the first repeat."""
+        x, y = self.tab.evaluate(
+            "(() => { const r = document.querySelector(%r).getBoundingClientRect();"
+            " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % selector
+        )
+        press = ("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        release = ("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        self.tab.send_together([press, release] * count)
+
+
+class TouchTest(TouchCase):
     def test_a_tap_moves_one_column(self):
         self.wait_playing()
         col, _, _ = self.page.fresh_piece()
-        self.touch_at("touchStart", selector="[data-key=right]")
-        self.touch_at("touchEnd")
+        self.tap("[data-key=right]")
         self.page.wait_piece("the piece one column right", lambda p: p[0] == col + 1)
         self.page.next_frames(20)
         self.assertEqual(self.page.wait_piece("the piece")[0], col + 1, "a tap repeated")
         self.assertEqual(self.count("ArrowRight"), 1)
         self.assertEqual(self.page.keys()[-1][:2], ["keyup", "ArrowRight"])
 
-    def test_a_held_drop_repeats_until_released(self):
+    def test_a_held_button_repeats_until_released(self):
         self.wait_playing()
-        _, top, _ = self.page.fresh_piece()
-        self.touch_at("touchStart", selector="[data-key=down]")
-        wait_until(lambda: self.count("ArrowDown") >= 6, "six drops from one held button")
+        _, _, colours = self.page.fresh_piece()
+        # The colours turn round in three presses and never lock the piece, so
+        # every press is seen in the picture however long the hold lasts.
+        self.touch_at("touchStart", selector="[data-key=x]")
+        wait_until(lambda: self.count("x") >= 6, "six colour cycles from one held button")
         self.touch_at("touchEnd")
-        # Each drop reached the game: the piece is at least that far down.
-        self.page.wait_piece("the piece dropped", lambda p: p[1] >= top + 6)
-        pressed = self.count("ArrowDown")
+        self.tab.wait_for("window.colvKeys[window.colvKeys.length - 1][0] == 'keyup'", what="the release")
+        pressed = self.count("x")
+        want = colours[pressed % 3 :] + colours[: pressed % 3]
+        self.page.next_frames()
+        self.assertEqual(self.page.wait_piece(f"colours {colours} cycled {pressed} times")[2], want)
         self.page.next_frames(30)
-        self.assertEqual(self.count("ArrowDown"), pressed, "drops went on after the release")
-        self.assertEqual(self.page.keys()[-1][:2], ["keyup", "ArrowDown"])
+        self.assertEqual(self.count("x"), pressed, "cycles went on after the release")
+        self.assertEqual(self.page.keys()[-1][:2], ["keyup", "x"])
+
+    def test_each_button_says_and_does_its_action(self):
+        self.wait_playing()
+        self.page.fresh_piece()
+        up = lambda c: c[1:] + c[0]  # noqa: E731
+        down = lambda c: c[2] + c[:2]  # noqa: E731
+        # (data-key, accessible name, key sent, the piece after it from the piece before), in an
+        # order that keeps the piece near the top; the view turns show in the keys alone.
+        for button, name, key, effect in (
+            ("down", "drop one row", "ArrowDown", lambda p: (p[0], p[1] + 1, p[2])),
+            ("up", "replace the piece with a fresh one", "ArrowUp", lambda p: (3, 0, None)),
+            ("left", "move left", "ArrowLeft", lambda p: (p[0] - 1, p[1], p[2])),
+            ("right", "move right", "ArrowRight", lambda p: (p[0] + 1, p[1], p[2])),
+            ("x", "cycle the colours upward", "x", lambda p: (p[0], p[1], up(p[2]))),
+            ("d", "cycle the colours downward", "d", lambda p: (p[0], p[1], down(p[2]))),
+            ("l", "tilt the well toward you", "l", None),
+            ("r", "tilt the well away from you", "r", None),
+            ("s", "turn the well to the right", "s", None),
+            ("o", "turn the well to the left", "o", None),
+        ):
+            with self.subTest(button=button):
+                selector = f"[data-key={button}]"
+                node = self.tab.send("DOM.querySelector", {"nodeId": self.root_node(), "selector": selector})
+                # The name a screen reader says, as Chromium's accessibility tree has it.
+                ax = self.tab.send(
+                    "Accessibility.getPartialAXTree", {"nodeId": node["nodeId"], "fetchRelatives": False}
+                )["nodes"][0]
+                self.assertEqual((ax["role"]["value"], ax["name"]["value"]), ("button", name))
+                # What it shows needs no keyboard: no single letter anywhere in it.
+                shown = self.tab.evaluate(f"document.querySelector({selector!r}).innerText")
+                self.assertFalse([w for w in shown.split() if len(w) == 1 and w.isalpha()], shown)
+                before = self.page.wait_piece("the piece")
+                seen = len(self.page.keys())
+                self.tap(selector)
+                self.tab.wait_for(f"window.colvKeys.length >= {seen + 2}", what=f"{key} from the button")
+                self.assertEqual([k[:2] for k in self.page.keys()[seen:]], [["keydown", key], ["keyup", key]])
+                if effect:
+                    self.page.next_frames()
+                    got = self.page.wait_piece("the piece")
+                    want = effect(before)
+                    self.assertEqual(got if want[2] else got[:2] + (None,), want)
+
+    def root_node(self):
+        return self.tab.send("DOM.getDocument", {"depth": 0})["root"]["nodeId"]
 
     def test_a_swipe_scrolls_on_the_bar_and_not_on_the_game(self):
         self.wait_playing()
@@ -512,6 +625,40 @@ class TouchTest(PageCase):
             self.touch_at("touchMove", at=(x, y - 30 * step))
         self.touch_at("touchEnd")
         self.tab.wait_for("scrollY > 0", what="the page scrolled by a swipe on the bar")
+        self.assert_no_exception()
+
+
+class PhoneStatusTest(TouchCase):
+    """A phone held upright, in full screen: the result is in the bar under the picture."""
+
+    viewport = (390, 844, 3)
+
+    def test_game_over_in_the_bar_in_full_screen(self):
+        self.wait_playing()
+        self.assertEqual(self.tab.evaluate("document.getElementById('status').getAttribute('role')"), "status")
+        # A double tap on the picture, as a player makes it.
+        self.tap("#canvas", count=2)
+        self.tab.wait_for("document.fullscreenElement && document.fullscreenElement.id == 'play'", what="full screen")
+        # Played to a game over on the drop button, held.
+        self.touch_at("touchStart", selector="[data-key=down]")
+        wait_until(lambda: SCORE.findall(self.page.text("output")), "a game over from the held drop button")
+        self.touch_at("touchEnd")
+        self.tab.wait_for("window.colvKeys[window.colvKeys.length - 1][0] == 'keyup'", what="the release")
+        # However long the hold lasted, the bar has the pane's last score.
+        found = SCORE.findall(self.page.text("output"))
+        self.assertEqual(self.page.text("status"), f"game over · your score: {found[-1]}")
+        # In sight: inside full screen, on the screen, under the picture.
+        bar = self.page.box("status")
+        canvas = self.page.box("canvas")
+        self.assertTrue(self.tab.evaluate("document.fullscreenElement.contains(document.getElementById('status'))"))
+        self.assertGreaterEqual(bar[1], canvas[1] + canvas[3])
+        self.assertLessEqual(bar[1] + bar[3], self.tab.evaluate("innerHeight"))
+        self.assertTrue(self.tab.evaluate("(s => s.scrollWidth <= s.clientWidth)(document.getElementById('status'))"),
+                        "the line is cut short")
+        # Play goes on: the game's clock a few seconds on, the bar is back to play.
+        self.tab.evaluate("colvClock(5)")
+        self.tab.wait_for("document.getElementById('status').textContent.startsWith('Playing')", what="the bar back")
+        self.assertEqual(SCORE.findall(self.page.text("output")), found)
         self.assert_no_exception()
 
 
