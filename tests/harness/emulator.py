@@ -148,6 +148,21 @@ def paused(emu):
     return Paused()
 
 
+def step(emu, frames):
+    """With the console's time stopped (inside paused()): lets it play `frames`
+    frames and stops it again, in one step of the page, so a slow look in
+    between never lets the game run on. After 5 s without those frames it
+    stops anyway; the caller's wait then sees the stall."""
+    emu.page.evaluate(
+        "(() => new Promise(done => { const gm = EJS_emulator.gameManager, from = gm.getFrameNum(),"
+        " started = performance.now();"
+        " const look = () => { const now = gm.getFrameNum();"
+        "  if (now >= from + %d || performance.now() - started > 5000) { gm.toggleMainLoop(0); done(now); }"
+        "  else requestAnimationFrame(look); };"
+        " gm.toggleMainLoop(1); requestAnimationFrame(look); }))()" % frames
+    )
+
+
 # The screen as the game draws it: the canvas made the console's 480 x 272
 # and read as a board.
 

@@ -17,7 +17,7 @@ import unittest
 
 from harness.display import VirtualDisplay
 from harness import board
-from harness.emulator import BUTTONS, Screen, lit, run_booted, run_steps, show_screen, still_screen
+from harness.emulator import BUTTONS, Screen, lit, paused, run_booted, run_steps, show_screen, step, still_screen
 from harness.picture import Picture
 from harness.main import ARGS, main
 from harness.wait import wait_until
@@ -174,9 +174,26 @@ class ColvTest(unittest.TestCase):
     def first_screen(self, emu):
         """The first piece, and nothing else on the screen; returns that picture."""
         # The first piece: column 3, near the top, and nothing else on the screen.
-        first = emu.wait(lambda: (lambda s: s if s.cells else None)(Screen(emu)), "the first picture")
+        # Looked for with the console's time stopped, one frame of play
+        # between two looks, so it is the first frame that shows a piece
+        # however slow a look is. A picture taken while the game runs is
+        # caught a row or more lower on a loaded machine (the first piece
+        # steps down within a few frames of showing), and how many edge
+        # pixels differ from the desktop's depends on that row: there the
+        # console shows a strip of a box's hidden top face that the desktop
+        # does not.
+        def look():
+            screen = Screen(emu)
+            if screen.cells:
+                return screen
+            step(emu, 1)
+            return None
+
+        with paused(emu):
+            first = emu.wait(look, "the first picture")
         first.canvas = emu.page.evaluate(CANVAS)
-        print(f"the first picture's canvas: {first.canvas}", flush=True)
+        print(f"the first picture: frame {first.frame:.0f}, piece (column, row, colours) {first.piece()}, "
+              f"canvas {first.canvas}", flush=True)
         try:
             piece = first.piece()
             self.assertIsNotNone(piece, first)
