@@ -174,6 +174,24 @@ def show_screen(emu):
     Without a screen size of its own the headless page gives the core a
     300 x 150 canvas; the frontend follows the canvas's size from the next frame.
     """
+    # The console's time stays stopped while the page is set up, however long
+    # that takes on a loaded machine, so the first check sees the game a few
+    # frames after the boot left it, not seconds of play later.
+    with paused(emu):
+        _resize_canvas(emu)
+        # The frontend follows the canvas's size from the next frame.
+        step(emu, 3)
+
+        def sized():
+            if emu.screenshot().width == 480:
+                return True
+            step(emu, 1)
+            return False
+
+        emu.wait(sized, "a 480 x 272 picture")
+
+
+def _resize_canvas(emu):
     emu.page.evaluate(
         "(() => { const c = document.querySelector('#game canvas');"
         " c.width = 480; c.height = 272; c.style.width = '480px'; c.style.height = '272px';"
@@ -182,9 +200,6 @@ def show_screen(emu):
         " #game, #game canvas { outline: none !important; }';"
         " document.head.appendChild(style); return true; })()"
     )
-    frames = emu.frames()
-    emu.wait(lambda: emu.frames() >= frames + 3, "frames at the screen's size")
-    emu.wait(lambda: emu.screenshot().width == 480, "a 480 x 272 picture")
 
 
 def lit(picture):

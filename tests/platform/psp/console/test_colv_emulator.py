@@ -174,16 +174,18 @@ class ColvTest(unittest.TestCase):
     def first_screen(self, emu):
         """The first piece, and nothing else on the screen; returns that picture."""
         # The first piece: column 3, near the top, and nothing else on the screen.
-        # Looked for with the console's time stopped, one frame of play
-        # between two looks, so it is the first frame that shows a piece
-        # however slow a look is. A picture taken while the game runs is
-        # caught a row or more lower on a loaded machine (the first piece
-        # steps down within a few frames of showing), and how many edge
-        # pixels differ from the desktop's depends on that row: there the
-        # console shows a strip of a box's hidden top face that the desktop
-        # does not.
+        # Looked for with the console's time stopped (show_screen stops it
+        # too), one frame of play between two looks, so it is the game a few
+        # frames after the boot however slow a look is. A picture taken while
+        # the game ran caught the piece a row or more lower on a loaded
+        # machine, and how many edge pixels differ from the desktop's depends
+        # on that row: from row 2 on, three or four of the boxes' thin top
+        # and bottom faces are a pixel off on the console.
+        looks = []
+
         def look():
             screen = Screen(emu)
+            looks.append(screen.frame)
             if screen.cells:
                 return screen
             step(emu, 1)
@@ -191,6 +193,9 @@ class ColvTest(unittest.TestCase):
 
         with paused(emu):
             first = emu.wait(look, "the first picture")
+        # A piece already there at the first look was caught as late as the
+        # boot and the screen's set-up let it be.
+        print(f"the first picture after {len(looks)} looks at frames {looks[:3]} ... {looks[-3:]}", flush=True)
         first.canvas = emu.page.evaluate(CANVAS)
         print(f"the first picture: frame {first.frame:.0f}, piece (column, row, colours) {first.piece()}, "
               f"canvas {first.canvas}", flush=True)
