@@ -148,6 +148,21 @@ def paused(emu):
     return Paused()
 
 
+def step(emu, frames):
+    """With the console's time stopped (inside paused()): lets it play `frames`
+    frames and stops it again, in one step of the page, so a slow look in
+    between never lets the game run on. After 5 s without those frames it
+    stops anyway; the caller's wait then sees the stall."""
+    emu.page.evaluate(
+        "(() => new Promise(done => { const gm = EJS_emulator.gameManager, from = gm.getFrameNum(),"
+        " started = performance.now();"
+        " const look = () => { const now = gm.getFrameNum();"
+        "  if (now >= from + %d || performance.now() - started > 5000) { gm.toggleMainLoop(0); done(now); }"
+        "  else requestAnimationFrame(look); };"
+        " gm.toggleMainLoop(1); requestAnimationFrame(look); }))()" % frames
+    )
+
+
 # The screen as the game draws it: the canvas made the console's 480 x 272
 # and read as a board.
 
@@ -159,6 +174,24 @@ def show_screen(emu):
     Without a screen size of its own the headless page gives the core a
     300 x 150 canvas; the frontend follows the canvas's size from the next frame.
     """
+    # The console's time stays stopped while the page is set up, however long
+    # that takes on a loaded machine, so the first check sees the game a few
+    # frames after the boot left it, not seconds of play later.
+    with paused(emu):
+        _resize_canvas(emu)
+        # The frontend follows the canvas's size from the next frame.
+        step(emu, 3)
+
+        def sized():
+            if emu.screenshot().width == 480:
+                return True
+            step(emu, 1)
+            return False
+
+        emu.wait(sized, "a 480 x 272 picture")
+
+
+def _resize_canvas(emu):
     emu.page.evaluate(
         "(() => { const c = document.querySelector('#game canvas');"
         " c.width = 480; c.height = 272; c.style.width = '480px'; c.style.height = '272px';"
@@ -167,9 +200,6 @@ def show_screen(emu):
         " #game, #game canvas { outline: none !important; }';"
         " document.head.appendChild(style); return true; })()"
     )
-    frames = emu.frames()
-    emu.wait(lambda: emu.frames() >= frames + 3, "frames at the screen's size")
-    emu.wait(lambda: emu.screenshot().width == 480, "a 480 x 272 picture")
 
 
 def lit(picture):

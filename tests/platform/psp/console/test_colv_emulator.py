@@ -16,7 +16,9 @@ import time
 import unittest
 
 from harness.display import VirtualDisplay
-from harness.emulator import BUTTONS, Screen, lit, run_booted, run_steps, show_screen, still_screen
+from harness import board
+from harness.emulator import BUTTONS, Screen, lit, paused, run_booted, run_steps, show_screen, step, still_screen
+from harness.picture import Picture
 from harness.main import ARGS, main
 from harness.wait import wait_until
 
@@ -67,6 +69,56 @@ def differences(console, desktop, tolerance=3):
                     if len(samples) < 12:
                         samples.append(((x, y), console.pixel(x, y), want))
     return inside, on_edges, edges, samples
+
+
+def difference_picture(console, desktop, tolerance=3):
+    """The desktop's picture dimmed, with the pixels where the console's differs
+    marked: red on an edge, white inside a face (as differences() counts them)."""
+    def near(a, b):
+        return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+    rgb = bytearray(3 * desktop.width * desktop.height)
+    for y in range(desktop.height):
+        for x in range(desktop.width):
+            want = desktop.pixel(x, y)
+            k = 3 * (y * desktop.width + x)
+            if near(console.pixel(x, y), want):
+                rgb[k : k + 3] = bytes(c // 3 for c in want)
+                continue
+            edge = any(
+                not near(want, desktop.pixel(x + dx, y + dy))
+                for dx in (-1, 0, 1)
+                for dy in (-1, 0, 1)
+                if 0 <= x + dx < desktop.width and 0 <= y + dy < desktop.height
+            )
+            rgb[k : k + 3] = b"\xff\x00\x00" if edge else b"\xff\xff\xff"
+    return Picture(desktop.width, desktop.height, bytes(rgb))
+
+
+def keep_pictures(first, desktop):
+    """Saves the console's first picture, the desktop's and their difference in
+    the working (build) folder and says what each shows, for a failed comparison."""
+    stem = f"colv-first-against-desktop-{os.getpid()}"
+    paths = {which: os.path.join(os.getcwd(), f"{stem}-{which}.png") for which in ("console", "desktop", "difference")}
+    first.picture.save(paths["console"])
+    desktop.save(paths["desktop"])
+    comparable = (desktop.width, desktop.height) == (first.picture.width, first.picture.height)
+    if comparable:
+        difference_picture(first.picture, desktop).save(paths["difference"])
+    for which, picture, piece in (
+        ("console", first.picture, first.piece()),
+        ("desktop", desktop, board.piece(board.read_board(desktop)) if comparable else None),
+    ):
+        print(f"the {which}'s picture: {paths[which]}: {picture.width} x {picture.height}, "
+              f"piece (column, row, colours) {piece}, lit {picture.bbox(lambda rgb: max(rgb) > 8)}", flush=True)
+    if comparable:
+        print(f"their difference (red on edges, white inside faces): {paths['difference']}", flush=True)
+
+
+# The canvas's drawing size and laid-out box, which decide whether the
+# screenshot is its pixels as drawn or scaled.
+CANVAS = """(() => { const c = document.querySelector('#game canvas'); const r = c.getBoundingClientRect();
+  return {drawn: [c.width, c.height], box: [r.left, r.top, r.width, r.height], scale: devicePixelRatio}; })()"""
 
 
 # What the page shows over the canvas at a few points, for a failure's report.
@@ -122,7 +174,31 @@ class ColvTest(unittest.TestCase):
     def first_screen(self, emu):
         """The first piece, and nothing else on the screen; returns that picture."""
         # The first piece: column 3, near the top, and nothing else on the screen.
-        first = emu.wait(lambda: (lambda s: s if s.cells else None)(Screen(emu)), "the first picture")
+        # Looked for with the console's time stopped (show_screen stops it
+        # too), one frame of play between two looks, so it is the game a few
+        # frames after the boot however slow a look is. A picture taken while
+        # the game ran caught the piece a row or more lower on a loaded
+        # machine, and how many edge pixels differ from the desktop's depends
+        # on that row: from row 2 on, three or four of the boxes' thin top
+        # and bottom faces are a pixel off on the console.
+        looks = []
+
+        def look():
+            screen = Screen(emu)
+            looks.append(screen.frame)
+            if screen.cells:
+                return screen
+            step(emu, 1)
+            return None
+
+        with paused(emu):
+            first = emu.wait(look, "the first picture")
+        # A piece already there at the first look was caught as late as the
+        # boot and the screen's set-up let it be.
+        print(f"the first picture after {len(looks)} looks at frames {looks[:3]} ... {looks[-3:]}", flush=True)
+        first.canvas = emu.page.evaluate(CANVAS)
+        print(f"the first picture: frame {first.frame:.0f}, piece (column, row, colours) {first.piece()}, "
+              f"canvas {first.canvas}", flush=True)
         try:
             piece = first.piece()
             self.assertIsNotNone(piece, first)
@@ -154,10 +230,15 @@ class ColvTest(unittest.TestCase):
             for r, line in enumerate(first.rows)
         ]
         desktop = desktop_picture(rows)
+        if (desktop.width, desktop.height) != (480, 272):
+            keep_pictures(first, desktop)
         self.assertEqual((desktop.width, desktop.height), (480, 272))
         inside, on_edges, edges, samples = differences(first.picture, desktop)
         print(f"against the desktop: {inside} pixels differ inside faces, "
               f"{on_edges} of {edges} on edges", flush=True)
+        # COLV_KEEP_PICTURES=1 keeps them from a passing run too, to set beside a failed one's.
+        if inside or on_edges >= edges // 8 or os.environ.get("COLV_KEEP_PICTURES"):
+            keep_pictures(first, desktop)
         self.assertEqual(inside, 0, f"the console's picture differs from the desktop's inside faces: {samples}")
         self.assertLess(on_edges, edges // 8, "the console's boxes are not where the desktop's are")
 
