@@ -163,6 +163,38 @@ def step(emu, frames):
     )
 
 
+def step_until(emu, condition, what, frames, per_look=4):
+    """With the console's time stopped (inside paused()): lets the game play
+    one pad poll (4 frames) at a time, or `per_look` frames, until
+    condition() is true, and returns its value. A step may run a frame over,
+    so a check that must see the state after every single poll (a view
+    turned back to exactly where it was) steps one frame at a time. The game gets only the frames the check gives it, so a slow
+    look never lets the piece fall on meanwhile; past `frames` frames of play
+    the game has failed the check. The emulator's crash and stall are told
+    apart as in EmulatorPage.wait."""
+    start = emu.frames()
+    progress = emu._progress()
+    while True:
+        crashed = emu.crash()
+        if crashed:
+            raise EmulatorCrash(f"the emulator crashed while stepping to {what}: {crashed}")
+        value = condition()
+        if value:
+            return value
+        now = emu.frames()
+        if now - start > frames:
+            raise AssertionError(f"{what}: not within {frames} frames of play (frames {start} to {now}); "
+                                 f"last seen: {value!r}")
+        step(emu, per_look)
+        progress.check(what)
+
+
+def step_frames(emu, frames):
+    """With the console's time stopped: lets the game play at least `frames` frames, a pad poll at a time."""
+    start = emu.frames()
+    step_until(emu, lambda: emu.frames() >= start + frames, f"{frames} frames of play", frames + 8)
+
+
 # The screen as the game draws it: the canvas made the console's 480 x 272
 # and read as a board.
 

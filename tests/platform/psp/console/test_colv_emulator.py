@@ -17,7 +17,8 @@ import unittest
 
 from harness.display import VirtualDisplay
 from harness import board
-from harness.emulator import BUTTONS, Screen, lit, paused, run_booted, run_steps, show_screen, step, still_screen
+from harness.emulator import (BUTTONS, Screen, lit, paused, run_booted, run_steps, show_screen, step, step_frames,
+                              step_until, still_screen)
 from harness.picture import Picture
 from harness.main import ARGS, main
 from harness.wait import wait_until
@@ -310,50 +311,80 @@ class ColvTest(unittest.TestCase):
 
 
     def pad(self, emu):
-        """The pad as a player holds it."""
+        """The pad as a player holds it, with the console's time stopped but
+        for the frames each step gives the game: the piece falls a row a
+        second of the console's time, so on a slow machine a check that let
+        the game run while it looked could see the piece lock and a new one
+        come in the middle of a hold."""
+        with paused(emu):
+            self.pad_stepped(emu)
+
+    def pad_stepped(self, emu):
         def piece_now():
             return Screen(emu).piece()
 
-        colours = emu.wait(piece_now, "a falling piece")[2]
+        # The game reads the pad a frame or so after the page sets it, so a
+        # poll just after a change still sees the buttons before it: with the
+        # game's time stopped, a new hold would start with the last one's
+        # buttons. Two polls with nothing held after each hold let the game
+        # see every button let go before the next is pressed.
+        def let_go(buttons):
+            set_buttons(emu, buttons, 0)
+            step_frames(emu, 8)
+
+        def hold_until(buttons, condition, what, frames=240, per_look=4):
+            set_buttons(emu, buttons, 1)
+            try:
+                return step_until(emu, condition, what, frames, per_look)
+            finally:
+                let_go(buttons)
+
+        def hold_frames(buttons, frames):
+            set_buttons(emu, buttons, 1)
+            try:
+                step_frames(emu, frames)
+            finally:
+                let_go(buttons)
+
+        colours = step_until(emu, piece_now, "a falling piece", 240)[2]
 
         # Right held: one column a poll up to the wall, and there it stays.
-        self.hold_until(emu, ["right"], lambda: (piece_now() or (0,))[0] == 7, "the piece at the right wall")
-        self.hold_frames(emu, ["right"], 20)
+        hold_until(["right"], lambda: (piece_now() or (0,))[0] == 7, "the piece at the right wall")
+        hold_frames(["right"], 20)
         at_wall = piece_now()
         self.assertEqual(at_wall[0], 7)
         self.assertEqual(at_wall[2], colours, "moving changed the colours")
         # Left held: to the left wall.
-        self.hold_until(emu, ["left"], lambda: (piece_now() or (7,))[0] == 0, "the piece at the left wall")
-        self.hold_frames(emu, ["left"], 20)
+        hold_until(["left"], lambda: (piece_now() or (7,))[0] == 0, "the piece at the left wall")
+        hold_frames(["left"], 20)
         self.assertEqual(piece_now()[0], 0)
         # Both at once: left then right in each poll, free both ways from column 1.
-        self.hold_frames(emu, ["right"], 4)
-        self.hold_until(emu, ["right"], lambda: (piece_now() or (0,))[0] >= 1, "the piece off the wall")
+        hold_frames(["right"], 4)
+        hold_until(["right"], lambda: (piece_now() or (0,))[0] >= 1, "the piece off the wall")
         column = piece_now()[0]
-        self.hold_frames(emu, ["left", "right"], 40)
+        hold_frames(["left", "right"], 40)
         self.assertEqual(piece_now()[0], column, "left and right together moved the piece")
 
         # Cross cycles the colours; square undoes it in the same poll.
         colours = piece_now()[2]
-        self.hold_frames(emu, ["cross", "square"], 40)
+        hold_frames(["cross", "square"], 40)
         self.assertEqual(piece_now()[2], colours, "cross and square together changed the colours")
         def cycled_from(colours):
             piece = piece_now()
             return piece if piece and piece[2] != colours else None
 
-        cycled = self.hold_until(emu, ["cross"], lambda: cycled_from(colours), "the colours cycled by cross")
+        cycled = hold_until(["cross"], lambda: cycled_from(colours), "the colours cycled by cross")
         self.assertIn(cycled[2], rotations(colours))
         colours = piece_now()[2]
-        cycled = self.hold_until(emu, ["square"], lambda: cycled_from(colours), "the colours cycled by square")
+        cycled = hold_until(["square"], lambda: cycled_from(colours), "the colours cycled by square")
         self.assertIn(cycled[2], rotations(colours))
 
         # Up, start and select do nothing: no new piece, no move, no turn.
-        # The piece falls a row each clock second meanwhile, and on a slow
-        # machine the steps above may have brought it near the bottom,
-        # where it would lock during the hold: take one with room to fall.
-        emu.wait(lambda: (piece_now() or (0, 99))[1] <= 6, "a piece with room to fall")
+        # The piece falls a row each second of play meanwhile: take one with
+        # room to fall, so it cannot lock during the hold.
+        step_until(emu, lambda: (piece_now() or (0, 99))[1] <= 6, "a piece with room to fall", 1200, per_look=30)
         before = Screen(emu)
-        self.hold_frames(emu, ["up", "start", "select"], 60)
+        hold_frames(["up", "start", "select"], 60)
         after = Screen(emu)
         self.assertEqual(after.piece()[0], before.piece()[0], after)
         self.assertEqual(after.piece()[2], before.piece()[2], after)
@@ -362,12 +393,13 @@ class ColvTest(unittest.TestCase):
         # The turns: each trigger undoes the other within a poll, and so do
         # circle and triangle; alone, each turns the view.
         for pair in (["ltrigger", "rtrigger"], ["circle", "triangle"]):
-            self.hold_frames(emu, pair, 40)
+            hold_frames(pair, 40)
             self.assertTrue(Screen(emu).unturned(), f"{' and '.join(pair)} together turned the view")
-        self.hold_until(emu, ["circle"], lambda: not Screen(emu).unturned(), "the view turned by circle")
-        self.hold_until(emu, ["triangle"], lambda: Screen(emu).unturned(), "the view turned back by triangle")
-        self.hold_until(emu, ["rtrigger"], lambda: not Screen(emu).unturned(), "the view turned by the right trigger")
-        self.hold_until(emu, ["ltrigger"], lambda: Screen(emu).unturned(), "the view turned back by the left trigger")
+        hold_until(["circle"], lambda: not Screen(emu).unturned(), "the view turned by circle")
+        hold_until(["triangle"], lambda: Screen(emu).unturned(), "the view turned back by triangle", per_look=1)
+        hold_until(["rtrigger"], lambda: not Screen(emu).unturned(), "the view turned by the right trigger")
+        hold_until(["ltrigger"], lambda: Screen(emu).unturned(), "the view turned back by the left trigger",
+                   per_look=1)
 
 
     def test_quit_request(self):
