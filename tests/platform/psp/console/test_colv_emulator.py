@@ -18,7 +18,7 @@ import unittest
 from harness.display import VirtualDisplay
 from harness import board
 from harness.emulator import (BUTTONS, Screen, lit, paused, run_booted, run_steps, show_screen, step, step_frames,
-                              step_until, still_screen)
+                              step_until)
 from harness.picture import Picture
 from harness.main import ARGS, main
 from harness.wait import wait_until
@@ -267,7 +267,7 @@ class ColvTest(unittest.TestCase):
         emu.hold("down")
         try:
             def fallen():
-                screen = still_screen(emu)
+                screen = Screen(emu)
                 last[:] = [screen]
                 # Something on the bottom row: the piece is down.
                 if screen.rows[16] != "........":
@@ -277,11 +277,17 @@ class ColvTest(unittest.TestCase):
                     samples.append((screen.frame, piece[1]))
                 return False
 
-            # Counted in frames of play, not wall-clock seconds: 20 s of play
-            # is time enough even for gravity alone, so a down the game
-            # missed fails the rate below, not this wait.
-            emu.wait_frames(fallen, "the piece dropped to the bottom", 1200,
-                            describe=lambda: f"{last[0] if last else 'no picture'} samples {samples}")
+            # With the console's time stopped but for a pad poll between two
+            # pictures, every row the piece passes is seen with its frame, so
+            # the rate spans the whole fall: over a few frames a row of
+            # gravity would weigh as much as the polls. Counted in frames of
+            # play: 20 s of play is time enough even for gravity alone, so a
+            # down the game missed fails the rate below, not this wait.
+            try:
+                with paused(emu):
+                    step_until(emu, fallen, "the piece dropped to the bottom", 1200)
+            except AssertionError as failed:
+                raise AssertionError(f"{failed}; {last[0] if last else 'no picture'} samples {samples}") from None
             self.assertGreaterEqual(len(samples), 2, f"too few pictures of the falling piece: {samples}")
             (f0, r0), (f1, r1) = samples[0], samples[-1]
             self.assertGreater(f1, f0)
