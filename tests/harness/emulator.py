@@ -168,12 +168,13 @@ def step_until(emu, condition, what, frames, per_look=4):
     one pad poll (4 frames) at a time, or `per_look` frames, until
     condition() is true, and returns its value. A step may run a frame over,
     so a check that must see the state after every single poll (a view
-    turned back to exactly where it was) steps one frame at a time. The game gets only the frames the check gives it, so a slow
-    look never lets the piece fall on meanwhile; past `frames` frames of play
+    turned back to exactly where it was) steps one frame at a time. The game
+    gets only the frames the check gives it, so a slow look never lets the
+    piece fall on meanwhile; past `frames` frames of play
     the game has failed the check. The emulator's crash and stall are told
     apart as in EmulatorPage.wait."""
     start = emu.frames()
-    progress = emu._progress()
+    progress = emu.progress()
     while True:
         crashed = emu.crash()
         if crashed:
@@ -284,9 +285,3 @@ class Screen:
         note = "" if size == (480, 272) else f" (the canvas is {size[0]} x {size[1]}, not the console's 480 x 272)"
         return f"frame {self.frame:.0f}{note}\n" + "\n".join(self.rows)
 
-
-def still_screen(emu):
-    """The screen with the console's time stopped while it is read, so the
-    picture and the frame count belong together however slow the machine."""
-    with paused(emu):
-        return Screen(emu)

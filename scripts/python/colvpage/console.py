@@ -182,7 +182,7 @@ class EmulatorPage:
         browser is never reported as the game failing its check."""
         end = time.monotonic() + (DEADLINE if timeout is None else timeout)
         last = None
-        progress = self._progress()
+        progress = self.progress()
         while True:
             crashed = self.crash()
             if crashed:
@@ -199,7 +199,8 @@ class EmulatorPage:
                 raise WaitTimeout(f"timed out waiting for {what} ({progress}); last seen: {last!r}")
             time.sleep(0.05)
 
-    def _progress(self):
+    def progress(self):
+        """The frames seen from now on, which tell a stalled emulator from a game failing its check."""
         return _Progress(self)
 
     def wait_frames(self, condition, what, frames, describe=None):
