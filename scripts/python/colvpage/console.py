@@ -3,7 +3,8 @@
 The page's own scripts (platform/psp/console/play/console.js and threads.js)
 start the pinned frontend and core (platform/psp/console/emulator, installed
 by `npm ci` from scripts/setup --dev; the core is unpacked from its 7-zip
-archive by the handheld-psp build). Every file is served from 127.0.0.1 with
+archive, and its assets stored uncompressed beside it, by the handheld-psp
+build). Every file is served from 127.0.0.1 with
 the cross-origin isolation headers the core's threads need; the browser fails
 every request for another host.
 
@@ -28,7 +29,6 @@ PAGE_SCRIPTS = ("threads.js", "console.js")
 # The pinned frontend and core, as npm ci installs them.
 EMULATOR = os.path.join(ROOT, "platform", "psp", "console", "emulator", "node_modules", "@emulatorjs")
 FRONTEND = os.path.join(EMULATOR, "emulatorjs", "data")
-ASSETS = os.path.join(EMULATOR, "core-ppsspp", "ppsspp-assets.zip")
 # Boots are slow on a loaded machine: up to about two and a half minutes seen.
 BOOT_DEADLINE = float(os.environ.get("COLV_CONSOLE_BOOT_DEADLINE", max(DEADLINE, 240)))
 ATTEMPTS = int(os.environ.get("COLV_CONSOLE_ATTEMPTS", "3"))
@@ -89,16 +89,21 @@ class _Progress:
         return f"frames {self.first} to {self.frame} in {time.monotonic() - self.started:.0f} s"
 
 
+def assets(core_dir):
+    """The core's assets as the build stores them, beside the unpacked core."""
+    return os.path.join(os.path.dirname(os.path.abspath(core_dir)), "ppsspp-assets.zip")
+
+
 def check_installed(program, core_dir):
     """Fails with what to do if the program, the emulator or its unpacked core is missing."""
-    for path in (program, FRONTEND, ASSETS, os.path.join(core_dir, "ppsspp_libretro.wasm")):
+    for path in (program, FRONTEND, assets(core_dir), os.path.join(core_dir, "ppsspp_libretro.wasm")):
         if not os.path.exists(path):
             raise FileNotFoundError(f"{path} is missing: run scripts/setup --dev and build the handheld-psp preset")
 
 
 def emulator_files(program, core_dir):
     """What an emulator page loads besides the page itself, by the address it asks for."""
-    files = {"/program/" + os.path.basename(program): program, "/data/cores/ppsspp-assets.zip": ASSETS}
+    files = {"/program/" + os.path.basename(program): program, "/data/cores/ppsspp-assets.zip": assets(core_dir)}
     for name in PAGE_SCRIPTS:
         files["/" + name] = os.path.join(PLAY, name)
     for folder, _, names in os.walk(FRONTEND):
