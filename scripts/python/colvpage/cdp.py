@@ -349,6 +349,11 @@ class Browser:
             "--mute-audio",
             "--use-angle=swiftshader",
             "--enable-unsafe-swiftshader",
+            # WebGL draws on SwiftShader, the CPU's GL, either way; putting
+            # the page together in software too, rather than through that GL,
+            # halves what a running game costs (the web page alone: 64 % of
+            # two cores, 33 % with this) and shows the same pixels.
+            "--disable-gpu-compositing",
             "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
             f"--window-size={width},{height}",
             *extra_args,
