@@ -7,6 +7,7 @@ SHA256SUMS, the Debian package as tests/package judges one (fields, files,
 hardening, lintian clean), the web zip's files, the console zip's layout.
 """
 
+import concurrent.futures
 import os
 import subprocess
 import sys
@@ -28,17 +29,15 @@ def release(source, head, where, umask, tz):
     """Clones the source at HEAD into `where` and runs scripts/release there; returns its dist/."""
     # Different default permissions (of the checkout too) and time zone from
     # the other run, as another packager's machine would have.
-    mask = lambda: os.umask(umask)  # noqa: E731
-    run(["git", "clone", "--quiet", "--no-checkout", source, where], preexec_fn=mask)
-    run(["git", "-C", where, "checkout", "--quiet", "--detach", head], preexec_fn=mask)
+    run(["git", "clone", "--quiet", "--no-checkout", source, where], umask=umask)
+    run(["git", "-C", where, "checkout", "--quiet", "--detach", head], umask=umask)
     done = subprocess.run(["scripts/release"], cwd=where, capture_output=True, text=True,
-                          env=dict(os.environ, TZ=tz), preexec_fn=mask)
+                          env=dict(os.environ, TZ=tz), umask=umask)
     said = done.stdout + done.stderr
     assert done.returncode == 0, f"scripts/release in {where} failed ({done.returncode}):\n{said}"
     for name in sorted(os.listdir(os.path.join(where, "dist"))):
         assert f"dist/{name}" in said, f"scripts/release did not print dist/{name}:\n{said}"
-    print(said[said.index("=== dist/"):].rstrip())
-    return os.path.join(where, "dist")
+    return os.path.join(where, "dist"), said[said.index("=== dist/"):].rstrip()
 
 
 def sums(dist):
@@ -51,8 +50,14 @@ def main():
     head = run(["git", "-C", source, "rev-parse", "HEAD"]).strip()
     with tempfile.TemporaryDirectory(prefix="colv-release-") as first, \
             tempfile.TemporaryDirectory(prefix="colv-release-other-") as second:
-        one = release(source, head, os.path.join(first, "colvane3d"), 0o022, "UTC")
-        two = release(source, head, os.path.join(second, "a", "deeper", "clone"), 0o077, "Pacific/Auckland")
+        # Both at once: each release's configure steps, packing and
+        # compressing run on one core, so two side by side keep both busy.
+        with concurrent.futures.ThreadPoolExecutor(2) as both:
+            first_run = both.submit(release, source, head, os.path.join(first, "colvane3d"), 0o022, "UTC")
+            second_run = both.submit(release, source, head, os.path.join(second, "a", "deeper", "clone"), 0o077,
+                                     "Pacific/Auckland")
+            (one, said), (two, _) = first_run.result(), second_run.result()
+        print(said)
 
         names = sorted(line.split()[1] for line in sums(one).splitlines())
         want = [f"colvane3d-{version}-console.zip", f"colvane3d-{version}-web.zip", f"colvane3d_{version}_amd64.deb"]
