@@ -92,6 +92,15 @@ def exited(event):
     result["exit_code"] = getattr(event, "exit_code", None)
 
 
+def stopped(event):
+    # Nothing here stops the program for good: a stop that ends "run" early
+    # (a signal gdb stops on) is noted, so a failure says what it was.
+    note = {"at": "stopped", "thread": thread_name()}
+    if isinstance(event, gdb.SignalEvent):
+        note["signal"] = event.stop_signal
+    notes.append(note)
+
+
 gdb.execute("set pagination off")
 gdb.execute("set confirm off")
 gdb.execute("set breakpoint pending off")
@@ -116,6 +125,7 @@ Note("exit_callback")
 Note("sceKernelExitGame")
 FirstFrame()
 gdb.events.exited.connect(exited)
+gdb.events.stop.connect(stopped)
 
 try:
     gdb.execute("run")

@@ -95,7 +95,7 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(callback["thread"], "update_thread")
         self.assertLess(answered, ended)
         self.assertEqual(exiting["thread"], "update_thread")
-        self.assertEqual(result["exit_code"], 0)
+        self.assertEqual(result["exit_code"], 0, f"notes after the exit service: {notes[ended:]}\ngdb said:\n{output}")
         self.assertNotIn("your score", output)
 
     def test_sigterm_is_answered_by_the_exit_callback(self):
