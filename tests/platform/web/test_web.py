@@ -735,14 +735,17 @@ class FullscreenTest(PageCase):
 
     def test_escape_leaves_full_screen_and_not_the_game(self):
         self.wait_playing()
-        # A double click on the picture, as a player makes it.
+        # A double click on the picture, as a player makes it: the page
+        # takes two releases within 400 ms for one, so all four events reach
+        # the browser back to back (sent one round trip at a time, on a machine
+        # at a load of 15 they once came too far apart, and the page rightly
+        # saw two single clicks).
         x, y, w, h = self.page.box("canvas")
-        for count in (1, 2):
-            for kind in ("mousePressed", "mouseReleased"):
-                self.tab.send(
-                    "Input.dispatchMouseEvent",
-                    {"type": kind, "x": x + w / 2, "y": y + h / 2, "button": "left", "clickCount": count},
-                )
+        self.tab.send_together([
+            ("Input.dispatchMouseEvent",
+             {"type": kind, "x": x + w / 2, "y": y + h / 2, "button": "left", "clickCount": count})
+            for count in (1, 2) for kind in ("mousePressed", "mouseReleased")
+        ])
         self.tab.wait_for("!!document.fullscreenElement", what="full screen")
         self.tab.key("Escape")
         self.tab.wait_for("!document.fullscreenElement", what="full screen left")
