@@ -208,35 +208,6 @@ class EmulatorPage:
         """The frames seen from now on, which tell a stalled emulator from a game failing its check."""
         return _Progress(self)
 
-    def wait_frames(self, condition, what, frames, describe=None):
-        """Polls condition() while the emulator plays up to `frames` frames,
-        letting it play at least one of the game's pad polls (4 frames)
-        between two looks, however long a look takes: a check that stops the
-        console's time while it looks (a still picture) never starves the
-        game. Past `frames` frames of play the game has failed the check;
-        the wall-clock deadline (DEADLINE) and the stall check catch only an
-        emulator that does not play. describe() adds what was last seen."""
-        start = self.frames()
-
-        def seen(value):
-            return describe() if describe else repr(value)
-
-        def look():
-            value = condition()
-            if value:
-                return value
-            now = self.frames()
-            if now - start > frames:
-                raise AssertionError(f"{what}: not within {frames} frames of play (frames {start} to {now}); "
-                                     f"last seen: {seen(value)}")
-            self.wait(lambda: self.frames() >= now + 4, f"the emulator to play on while waiting for {what}")
-            return value
-
-        try:
-            return self.wait(look, what)
-        except WaitTimeout as timeout:
-            raise WaitTimeout(f"{timeout}; last seen: {seen(None)}") from None
-
     def frames(self):
         # A short answer time: a page whose main thread waits on a stalled
         # worker does not answer at all.

@@ -3,12 +3,15 @@
     test_waits.py
 
 A stand-in page answers the frame count from a script of values; the waits
-are those of colvpage.console that every emulator test uses.
+are those of colvpage.console that every emulator test uses, and the stepped
+wait of the game checks (harness.emulator.step_until), with the page's own
+step of the console's time stood in for.
 """
 
 import unittest
 from unittest import mock
 
+from harness import emulator
 from harness.cdp import CdpError
 from harness.wait import WaitTimeout
 from colvpage import console  # found through harness, as every test finds it
@@ -74,29 +77,28 @@ class WaitTest(unittest.TestCase):
     def test_frames_of_play_bound_a_game_check(self):
         # The emulator plays 10 frames a look; the piece never arrives.
         emu = Emulator(counter(step=10))
-        with self.assertRaises(AssertionError) as failed:
-            emu.wait_frames(lambda: False, "the piece at the bottom", 100, describe=lambda: "row 7")
+        with mock.patch.object(emulator, "step"), self.assertRaises(AssertionError) as failed:
+            emulator.step_until(emu, lambda: None, "the piece at the bottom", 100)
         self.assertNotIsInstance(failed.exception, (WaitTimeout, console.EmulatorStall))
-        self.assertIn("not within 100 frames of play", str(failed.exception))
-        self.assertIn("row 7", str(failed.exception))
+        self.assertIn("the piece at the bottom: not within 100 frames of play", str(failed.exception))
+        self.assertIn("last seen: None", str(failed.exception))
 
     def test_between_two_looks_the_game_plays_a_poll(self):
-        looks = []
-        frames = counter()
-        emu = Emulator(frames)
+        events = []
+        emu = Emulator(counter())
 
         def condition():
-            looks.append(emu.frames())
-            return len(looks) == 5
+            events.append("look")
+            return events.count("look") == 5
 
-        emu.wait_frames(condition, "five looks", 1000)
-        gaps = [b - a for a, b in zip(looks, looks[1:])]
-        self.assertTrue(all(g >= 4 for g in gaps), gaps)
+        with mock.patch.object(emulator, "step", lambda _emu, frames: events.append(frames)):
+            emulator.step_until(emu, condition, "five looks", 1000)
+        self.assertEqual(events, ["look", 4] * 4 + ["look"])
 
     def test_a_stalled_emulator_in_a_game_check_is_the_emulators(self):
         emu = Emulator(lambda: 100)
-        with self.assertRaises(console.EmulatorStall):
-            emu.wait_frames(lambda: False, "the piece at the bottom", 1200)
+        with mock.patch.object(emulator, "step"), self.assertRaises(console.EmulatorStall):
+            emulator.step_until(emu, lambda: False, "the piece at the bottom", 1200)
 
 
 if __name__ == "__main__":
