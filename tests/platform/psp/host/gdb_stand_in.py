@@ -1,11 +1,12 @@
 """Run inside gdb (gdb -batch -x gdb_stand_in.py --args colv): records the start-up and the quit path of colv.
 
 Every breakpoint notes what it saw (which function, on which thread, with
-which arguments) and lets the program go on; nothing stops it for good. Once
-the game has drawn its first frame, the quit request named by COLV_GDB_QUIT
-is made: "sigterm" (the system's signal), "escape" (the home button, through
-the X server) or "none". The notes and the exit status are written as JSON
-to the file named by COLV_GDB_LOG.
+which arguments) and lets the program go on. Once the game has drawn its
+first frame, the quit request named by COLV_GDB_QUIT is made: "sigterm" (the
+system's signal), "escape" (the home button, through the X server) or
+"none". colv stops for good only as it asks the system to end it (the
+exit_group call), where the status it ends with is noted. The notes are
+written as JSON to the file named by COLV_GDB_LOG.
 """
 
 import json
@@ -19,7 +20,9 @@ QUIT = os.environ.get("COLV_GDB_QUIT", "none")
 LOG = os.environ["COLV_GDB_LOG"]
 
 notes = []
-result = {"notes": notes, "exit_code": None}
+
+# Where Linux passes a call's first argument, by gdb's name of the processor.
+FIRST_ARGUMENT = {"i386:x86-64": "$rdi", "aarch64": "$x0"}
 
 
 def thread_name():
@@ -89,12 +92,18 @@ class FirstFrame(gdb.Breakpoint):
 
 
 def exited(event):
-    result["exit_code"] = getattr(event, "exit_code", None)
+    # colv ended without the exit_group call: killed by a signal, or gdb lost it.
+    notes.append({"at": "exited", "exit_code": getattr(event, "exit_code", None)})
 
 
 def stopped(event):
-    # Nothing here stops the program for good: a stop that ends "run" early
-    # (a signal gdb stops on) is noted, so a failure says what it was.
+    if isinstance(event, gdb.BreakpointEvent) and event.breakpoint.type == gdb.BP_CATCHPOINT:
+        arch = gdb.selected_frame().architecture().name()
+        status = int(gdb.parse_and_eval(FIRST_ARGUMENT[arch])) & 0xFF
+        notes.append({"at": "exit_group", "thread": thread_name(), "status": status})
+        return
+    # Any other stop ends "run" early (a signal gdb stops on): it is noted,
+    # so a failure says what it was.
     note = {"at": "stopped", "thread": thread_name()}
     if isinstance(event, gdb.SignalEvent):
         note["signal"] = event.stop_signal
@@ -124,6 +133,12 @@ Note("main")
 Note("exit_callback")
 Note("sceKernelExitGame")
 FirstFrame()
+# gdb 13 cannot follow every thread of a process ending at once: now and then,
+# while the threads go, it reads the registers of one already gone ("Couldn't
+# get registers: No such process.") and "run" fails, with colv's end unknown.
+# Stopped on entering the call that ends it, with every thread stopped, colv's
+# status is known; gdb kills it from there as it quits.
+gdb.execute("catch syscall exit_group")
 gdb.events.exited.connect(exited)
 gdb.events.stop.connect(stopped)
 
@@ -131,4 +146,4 @@ try:
     gdb.execute("run")
 finally:
     with open(LOG, "w", encoding="utf-8") as out:
-        json.dump(result, out, indent=1)
+        json.dump({"notes": notes}, out, indent=1)

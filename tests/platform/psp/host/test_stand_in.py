@@ -48,11 +48,10 @@ class StartupTest(unittest.TestCase):
                 env={"COLV_GDB_QUIT": quit_how, "COLV_GDB_LOG": log},
             )
             status = gdb.wait_exit()
-            output = gdb.stdout().decode(errors="replace")
-            self.assertEqual(status, 0, gdb.stderr().decode(errors="replace"))
+            output = gdb.stdout().decode(errors="replace") + gdb.stderr().decode(errors="replace")
+            self.assertEqual(status, 0, output)
             with open(log, encoding="utf-8") as notes:
-                result = json.load(notes)
-        return result, output
+                return json.load(notes)["notes"], output
 
     def first(self, notes, at, **match):
         for k, note in enumerate(notes):
@@ -86,8 +85,7 @@ class StartupTest(unittest.TestCase):
         self.assertLess(asleep, user_main)
         self.assertLess(self.first(notes, "sceKernelRegisterExitCallback")[0], asleep)
 
-    def check_quit(self, result, output):
-        notes = result["notes"]
+    def check_quit(self, notes, output):
         asked, _ = self.first(notes, "quit request")
         answered, callback = self.first(notes, "exit_callback")
         ended, exiting = self.first(notes, "sceKernelExitGame")
@@ -95,18 +93,23 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(callback["thread"], "update_thread")
         self.assertLess(answered, ended)
         self.assertEqual(exiting["thread"], "update_thread")
-        self.assertEqual(result["exit_code"], 0, f"notes after the exit service: {notes[ended:]}\ngdb said:\n{output}")
+        # The exit service itself ends colv, with status 0.
+        self.assertEqual(
+            notes[ended + 1:ended + 2],
+            [{"at": "exit_group", "thread": "update_thread", "status": 0}],
+            f"notes after the exit service: {notes[ended:]}\ngdb said:\n{output}",
+        )
         self.assertNotIn("your score", output)
 
     def test_sigterm_is_answered_by_the_exit_callback(self):
-        result, output = self.run_under_gdb("sigterm")
-        self.check_start(result["notes"])
-        self.check_quit(result, output)
+        notes, output = self.run_under_gdb("sigterm")
+        self.check_start(notes)
+        self.check_quit(notes, output)
 
     def test_escape_is_answered_by_the_exit_callback(self):
-        result, output = self.run_under_gdb("escape")
-        self.check_start(result["notes"])
-        self.check_quit(result, output)
+        notes, output = self.run_under_gdb("escape")
+        self.check_start(notes)
+        self.check_quit(notes, output)
 
 
 class PadKeysTest(unittest.TestCase):
