@@ -18,6 +18,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 
 SOAK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "soak.py")
 
@@ -56,21 +57,25 @@ def main():
         print(__doc__)
         return 0
     runs = parse(sys.argv[1:])
-    procs = [subprocess.Popen([sys.executable, SOAK, *args], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-             for _, _, args in runs]
-    outputs = [proc.communicate()[0].decode(errors="replace") for proc in procs]
-    problems = []
-    for (name, must_fail, _), proc, out in zip(runs, procs, outputs):
+    # Each run writes to a file, not a pipe: read one after the other, a pipe
+    # could fill and hold the second soak up while the first still runs.
+    with tempfile.TemporaryFile() as first, tempfile.TemporaryFile() as second:
+        logs = (first, second)
+        procs = [subprocess.Popen([sys.executable, SOAK, *args], stdout=log, stderr=subprocess.STDOUT)
+                 for (_, _, args), log in zip(runs, logs)]
+        for proc in procs:
+            proc.wait()
+        outputs = []
+        for log in logs:
+            log.seek(0)
+            outputs.append(log.read().decode(errors="replace"))
+    problems = [verdict(name, must_fail, proc.returncode, out)
+                for (name, must_fail, _), proc, out in zip(runs, procs, outputs)]
+    for (name, _, _), out in zip(runs, outputs):
         print(f"===== {name}\n{out.rstrip()}\n", flush=True)
-        problem = verdict(name, must_fail, proc.returncode, out)
-        if problem:
-            problems.append(problem)
-    for (name, must_fail, _), proc in zip(runs, procs):
-        if not any(p.startswith(name + ":") for p in problems):
-            print(f"{name}: " + ("failed as it must" if must_fail else "passed"))
-    for problem in problems:
-        print(problem)
-    return 1 if problems else 0
+    for (name, must_fail, _), problem in zip(runs, problems):
+        print(problem or f"{name}: " + ("failed as it must" if must_fail else "passed"))
+    return 1 if any(problems) else 0
 
 
 if __name__ == "__main__":
