@@ -127,3 +127,6 @@ colv_console_module()
 if(COLV_TESTS)
   add_subdirectory(tests/platform/psp/console)
 endif()
+
+# The programs on it: colv.elf and its package.
+include(cmake/handheld-psp-colv.cmake)
