@@ -17,8 +17,13 @@ function(colv_harden target)
   target_compile_definitions(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
   target_compile_options(${target} PRIVATE
     -fstack-protector-strong -fstack-clash-protection -Wformat -Werror=format-security)
+  # Each processor's own landing pads for indirect calls (GLUT calls the
+  # game's callbacks through pointers): IBT and shadow-stack marks on x86,
+  # BTI and return-address signing on arm64.
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     target_compile_options(${target} PRIVATE -fcf-protection)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    target_compile_options(${target} PRIVATE -mbranch-protection=standard)
   endif()
   target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now)
 endfunction()

@@ -97,5 +97,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps reads the libraries the program really links (GL, GLU, GLUT, the C++ runtime).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build's package is for the architecture it is compiled for, which
+# its build file names (COLV_DEB_ARCHITECTURE); CPack would take the machine's.
+# dpkg-shlibdeps then reads that architecture's libraries and their symbols.
+if(CMAKE_CROSSCOMPILING)
+  if(NOT COLV_DEB_ARCHITECTURE)
+    message(FATAL_ERROR "A cross build's package needs COLV_DEB_ARCHITECTURE, the Debian architecture it is for")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${COLV_DEB_ARCHITECTURE})
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackHostArch.cmake)
+  file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "set(ENV{DEB_HOST_ARCH} ${COLV_DEB_ARCHITECTURE})\n")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -1,0 +1,34 @@
+# colv-desktop's end-to-end cases (test_desktop.py), one ctest entry each, for the host build and for the cross builds that run the program under an emulator.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# A window on a virtual display, driven by keys and read by pixels; each case
+# its own Xvfb, so they run side by side. In a cross build the program starts
+# through the toolchain's emulator (qemu-user), by a launcher beside it that
+# the cases start as they would the program: the test itself is the same.
+function(colv_desktop_e2e_tests label target)
+  set(program $<TARGET_FILE:${target}>)
+  if(CMAKE_CROSSCOMPILING)
+    if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+      message(FATAL_ERROR "${label}: a cross build's end-to-end tests need the toolchain's CMAKE_CROSSCOMPILING_EMULATOR")
+    endif()
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "\" \"" emulator)
+    set(launcher ${CMAKE_CURRENT_BINARY_DIR}/${target}-emulated)
+    file(GENERATE OUTPUT ${launcher}
+      CONTENT "#!/bin/sh\n# ${target} under ${CMAKE_SYSTEM_PROCESSOR} emulation, as the end-to-end tests start it.\nexec \"${emulator}\" \"${program}\" \"$@\"\n"
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set(program ${launcher})
+  endif()
+  foreach(case
+      window
+      first_piece_at_column_three
+      right_arrow_moves_the_piece_one_column
+      l_turns_the_view
+      x_cycles_the_colours
+      escape_ends_with_status_zero_and_prints_nothing)
+    add_test(NAME ${label}.desktop.${case}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/frame/test_desktop.py
+              --program ${program} DesktopTest.test_${case})
+    # The harness bounds each wait itself; this only stops a hung run.
+    set_tests_properties(${label}.desktop.${case} PROPERTIES TIMEOUT 600 LABELS ${label})
+  endforeach()
+endfunction()
