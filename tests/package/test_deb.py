@@ -1,6 +1,10 @@
 """Builds the Debian package, has Debian's checkers judge it, installs it, plays the installed game, removes it.
 
-    test_deb.py BUILD_DIR
+    test_deb.py BUILD_DIR [EMULATOR...]
+
+A cross build's package is for another architecture: EMULATOR (the build's
+qemu-user command) runs its program, installed here beside that
+architecture's libraries as dpkg installs any foreign package.
 
 Before installing: lintian must report no error and no warning (and no
 informational tag but those named in ACCEPTED_TAGS), and hardening-check must
@@ -81,6 +85,10 @@ def check_lintian(deb):
     print(f"lintian: no error, no warning; informational tags: {sorted({t[1] for t in tags}) or 'none'}")
 
 
+def host_architecture():
+    return run("dpkg", "--print-architecture").strip()
+
+
 def start_files_mark_cet():
     """Whether the C library's start files, which every program links, carry the IBT and SHSTK marks.
 
@@ -98,24 +106,37 @@ def start_files_mark_cet():
     return True
 
 
-def check_hardening(program):
-    """hardening-check on a program; every item must pass (control-flow integrity as far as the libc allows)."""
+def check_hardening(program, arch):
+    """hardening-check on a program; every item must pass (control-flow integrity as far as the libc allows).
+
+    hardening-check knows only x86's control-flow marks; an arm64 program's
+    are its own code's landing pads (check_own_code_cf_protected), and Debian
+    12's arm64 start files carry no BTI mark either."""
     argv = ["hardening-check", program]
-    if not start_files_mark_cet():
+    if arch != "amd64":
         argv.insert(1, "--nocfprotection")
+        why = f"x86's control-flow marks only; {arch}'s landing pads checked on their own"
+    elif not start_files_mark_cet():
+        argv.insert(1, "--nocfprotection")
+        why = "C library start files unmarked"
     report = run(*argv)
-    print(f"hardening-check{' (C library start files unmarked: --nocfprotection)' if len(argv) > 2 else ''}:"
-          f"\n{report.rstrip()}")
+    print(f"hardening-check{f' ({why}: --nocfprotection)' if len(argv) > 2 else ''}:\n{report.rstrip()}")
 
 
-def check_own_code_cf_protected(build_dir):
-    """The frame callback, which GLUT calls through a pointer, begins with endbr64: the program's own code
-    is compiled with -fcf-protection even where the C library keeps the whole from being marked."""
-    if os.uname().machine != "x86_64":
-        return
-    listing = run("objdump", "--disassemble=_Z6renderv", "--no-show-raw-insn", os.path.join(build_dir, "colv-desktop"))
+# The instructions an indirect call may land on, by architecture: endbr64
+# under -fcf-protection; under -mbranch-protection=standard "bti c", or
+# paciasp, which signs the return address and is a landing pad itself.
+LANDING_PADS = {"amd64": {"endbr64"}, "arm64": {"bti", "paciasp"}}
+
+
+def check_own_code_cf_protected(build_dir, arch):
+    """The frame callback, which GLUT calls through a pointer, begins with a landing pad: the program's own
+    code is compiled with control-flow protection even where the C library keeps the whole from being marked."""
+    gnu_type = run("dpkg-architecture", "-a", arch, "-qDEB_HOST_GNU_TYPE").strip()
+    listing = run(f"{gnu_type}-objdump", "--disassemble=_Z6renderv", "--no-show-raw-insn",
+                  os.path.join(build_dir, "colv-desktop"))
     code = re.findall(r"^\s+[0-9a-f]+:\s+(\S+)", listing, re.M)
-    assert code and code[0] == "endbr64", f"render begins with {code[:1]}, not endbr64"
+    assert code and code[0] in LANDING_PADS[arch], f"render begins with {code[:1]}, not one of {LANDING_PADS[arch]}"
 
 
 def build_package(build_dir, out_dir):
@@ -148,7 +169,7 @@ def check_package(deb):
         with gzip.open(os.path.join(root, f"usr/share/doc/{PACKAGE}/changelog.gz"), "rt") as f:
             first = f.readline()
         assert first.startswith(f"{PACKAGE} ({field('Version')}) "), f"changelog begins {first!r}"
-        check_hardening(os.path.join(root, PROGRAM.lstrip("/")))
+        check_hardening(os.path.join(root, PROGRAM.lstrip("/")), field("Architecture"))
     check_lintian(deb)
 
 
@@ -162,10 +183,13 @@ def privilege():
 
 
 def installed():
+    """The architecture the package is installed for, or None."""
     status = subprocess.run(
-        ["dpkg-query", "--show", "--showformat=${db:Status-Status}", PACKAGE], capture_output=True, text=True
+        ["dpkg-query", "--show", "--showformat=${db:Status-Status} ${Architecture}", PACKAGE],
+        capture_output=True, text=True
     )
-    return status.returncode == 0 and status.stdout == "installed"
+    state = status.stdout.split()
+    return state[1] if status.returncode == 0 and state[:1] == ["installed"] else None
 
 
 def apt(as_root, *args):
@@ -174,7 +198,7 @@ def apt(as_root, *args):
     run(*as_root, "apt-get", "-o", "DPkg::Lock::Timeout=300", "-y", "-q", *args, env=env)
 
 
-def play_installed():
+def play_installed(emulator):
     """Starts the game the way the menu does and reads its first piece from the screen."""
     with open(f"/usr/share/applications/{APP_ID}.desktop") as f:
         command = re.search(r"^Exec=(.*)$", f.read(), re.M).group(1).split()
@@ -183,7 +207,7 @@ def play_installed():
 
     with VirtualDisplay() as display:
         # Started as a desktop session would, with Debian's PATH for users.
-        app = display.start(command, {"PATH": USER_PATH})
+        app = display.start([*emulator, found, *command[1:]], {"PATH": USER_PATH})
         win = app.wait_window("Colvane 3D")
         # The first piece appears in the spawn column and may already have
         # fallen a row or two by the time the picture is read.
@@ -198,13 +222,15 @@ def play_installed():
 
 
 def main():
-    build_dir = sys.argv[1]
+    build_dir, emulator = sys.argv[1], sys.argv[2:]
     with tempfile.TemporaryDirectory(prefix="colv-deb-") as out:
         # apt reads the file as its own unprivileged user.
         os.chmod(out, 0o755)
         deb = build_package(build_dir, out)
         check_package(deb)
-        check_own_code_cf_protected(build_dir)
+        arch = run("dpkg-deb", "--field", deb, "Architecture").strip()
+        check_own_code_cf_protected(build_dir, arch)
+        assert (arch != host_architecture()) == bool(emulator), f"a package for {arch} needs an emulator here"
 
         as_root = privilege()
         if as_root is None:
@@ -217,20 +243,24 @@ def main():
         with open(os.path.join(tempfile.gettempdir(), f"{PACKAGE}-package-test.lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             was_installed = installed()
+            if was_installed not in (None, arch):
+                # Installing would replace it with a program this machine runs only under emulation.
+                print(f"SKIP: {PACKAGE} is installed for {was_installed}; the {arch} package itself checked out")
+                return SKIP
             try:
                 apt(as_root, "install", "--no-install-recommends", deb)
-                assert installed(), f"{PACKAGE} is not installed after apt-get install"
+                assert installed() == arch, f"{PACKAGE} is not installed for {arch} after apt-get install"
                 listed = set(run("dpkg-query", "--listfiles", PACKAGE).split())
                 assert FILES <= listed, f"dpkg does not list {sorted(FILES - listed)}"
                 page = run("man", "-w", "6", "colv-desktop").strip()
                 assert page == "/usr/share/man/man6/colv-desktop.6.gz", f"man finds {page!r}"
-                check_hardening(PROGRAM)
-                play_installed()
+                check_hardening(PROGRAM, arch)
+                play_installed(emulator)
             finally:
                 if was_installed:
                     print(f"{PACKAGE} was installed before this test; it stays installed, now from this build")
                 else:
-                    apt(as_root, "purge", PACKAGE)
+                    apt(as_root, "purge", f"{PACKAGE}:{arch}")
             if not was_installed:
                 assert not installed(), f"{PACKAGE} is still installed after apt-get purge"
                 assert not os.path.exists(PROGRAM), f"{PROGRAM} is left behind"
