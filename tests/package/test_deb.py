@@ -123,6 +123,20 @@ def check_hardening(program, arch):
     print(f"hardening-check{f' ({why}: --nocfprotection)' if len(argv) > 2 else ''}:\n{report.rstrip()}")
 
 
+# The largest page size each architecture's kernels run with: arm64 ones use
+# 4, 16 (Raspberry Pi 5's) or 64 KiB pages, and a program whose segments are
+# aligned to less than the page does not load. qemu-user runs the program
+# with this machine's 4 KiB pages, so only this check can see it.
+PAGE_SIZES = {"amd64": 0x1000, "arm64": 0x10000}
+
+
+def check_segment_alignment(program, arch):
+    table = run("readelf", "--program-headers", "--wide", program)
+    aligns = [int(a, 16) for a in re.findall(r"^\s+LOAD\s.*\s(0x[0-9a-f]+)$", table, re.M)]
+    assert aligns and min(aligns) >= PAGE_SIZES[arch], \
+        f"segments aligned to {[hex(a) for a in aligns]}, less than {arch}'s {PAGE_SIZES[arch]:#x} pages"
+
+
 # The instructions an indirect call may land on, by architecture: endbr64
 # under -fcf-protection; under -mbranch-protection=standard "bti c", or
 # paciasp, which signs the return address and is a landing pad itself.
@@ -170,6 +184,7 @@ def check_package(deb):
             first = f.readline()
         assert first.startswith(f"{PACKAGE} ({field('Version')}) "), f"changelog begins {first!r}"
         check_hardening(os.path.join(root, PROGRAM.lstrip("/")), field("Architecture"))
+        check_segment_alignment(os.path.join(root, PROGRAM.lstrip("/")), field("Architecture"))
     check_lintian(deb)
 
 

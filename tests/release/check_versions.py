@@ -6,7 +6,9 @@ VERSION is the CMake project version. Each FILE is judged by its name:
 
     colvane3d_V_ARCH.deb      the package's Version; inside, the changelog's
                               latest entry and the software-centre release
-                              (version, and the date of the changelog entry)
+                              (version, and the date of the changelog entry);
+                              and that the package and its program are for
+                              ARCH (amd64, arm64), which its name promises
     colvane3d-V-web.zip       index.html's small print; the version at the end of the manifest's description
     colvane3d-V-console.zip   EBOOT.PBP's DISC_VERSION (x.yy); README.txt's title
     index.html, *.metainfo.xml, changelog, EBOOT.PBP
@@ -20,6 +22,7 @@ import gzip
 import json
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -124,7 +127,25 @@ def check_eboot(pbp, version):
     return [] if shown == want else [f"EBOOT.PBP's DISC_VERSION is {shown!r}, not {want!r}"]
 
 
-def check_deb(path, version):
+# The ELF machine of each Debian architecture's programs (e_machine).
+ELF_MACHINES = {"amd64": 62, "arm64": 183}
+
+
+def check_architecture(field, root, arch):
+    """The control file's Architecture and colv-desktop's processor are the ARCH of the file's name."""
+    wrong = []
+    if field("Architecture") != arch:
+        wrong.append(f"the package's Architecture is {field('Architecture')!r}, its name says {arch}")
+    program = os.path.join(root, "usr/games/colv-desktop")
+    with open(program, "rb") as f:
+        head = f.read(20)
+    machine = struct.unpack_from("<H", head, 18)[0] if head[:4] == b"\x7fELF" and len(head) == 20 else None
+    if machine != ELF_MACHINES.get(arch):
+        wrong.append(f"its colv-desktop is for ELF machine {machine}, not {arch}'s {ELF_MACHINES.get(arch)}")
+    return wrong
+
+
+def check_deb(path, version, arch):
     def field(name):
         return subprocess.run(["dpkg-deb", "--field", path, name], capture_output=True, text=True,
                               check=True).stdout.strip()
@@ -138,6 +159,7 @@ def check_deb(path, version):
             changelog = f.read()
         with open(os.path.join(root, "usr/share/metainfo/org.colvane.colvane3d.metainfo.xml")) as f:
             metainfo = f.read()
+        wrong += check_architecture(field, root, arch)
     return wrong + check_changelog(changelog, version) + check_metainfo(metainfo, version, changelog)
 
 
@@ -170,8 +192,9 @@ def check_file(path, version, changelog):
     name = os.path.basename(path)
     read = lambda: open(path, encoding="utf-8").read()  # noqa: E731
     if name.endswith(".deb"):
-        wrong = check_deb(path, version)
-        if not re.fullmatch(rf"colvane3d_{re.escape(version)}_[a-z0-9]+\.deb", name):
+        named = re.fullmatch(rf"colvane3d_{re.escape(version)}_([a-z0-9]+)\.deb", name)
+        wrong = check_deb(path, version, named.group(1) if named else name[:-4].split("_")[-1])
+        if not named:
             wrong.append(f"{name} is not named colvane3d_{version}_ARCH.deb")
         return wrong
     if name.endswith("-web.zip"):

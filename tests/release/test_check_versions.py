@@ -1,5 +1,6 @@
 """The version check against files where one version disagrees: each must be caught and named."""
 
+import gzip
 import io
 import json
 import os
@@ -42,6 +43,33 @@ def eboot(disc_version, cut=None):
     return pbp[:cut] if cut else pbp
 
 
+def elf(machine):
+    """The start of a 64-bit little-endian ELF program's header, up to its machine."""
+    return b"\x7fELF\x02\x01\x01" + bytes(9) + struct.pack("<HH", 3, machine) + bytes(44)
+
+
+def deb(version, arch, machine):
+    """A Debian package of the files the check reads, for `arch`, its program for ELF `machine`."""
+    files = {
+        "DEBIAN/control": f"Package: colvane3d\nVersion: {version}\nArchitecture: {arch}\n"
+                          "Maintainer: Someone <someone@colvane.example>\nDescription: a puzzle\n",
+        "usr/share/doc/colvane3d/changelog.gz": gzip.compress(CHANGELOG.format(v=version, date=DATE).encode()),
+        "usr/share/metainfo/org.colvane.colvane3d.metainfo.xml": METAINFO.format(v=version, d="2026-12-13"),
+        "usr/games/colv-desktop": elf(machine),
+    }
+    with tempfile.TemporaryDirectory(prefix="colv-versions-deb-") as d:
+        for name, content in files.items():
+            path = os.path.join(d, "tree", name)
+            os.makedirs(os.path.dirname(path), mode=0o755, exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(content.encode() if isinstance(content, str) else content)
+        out = os.path.join(d, "out.deb")
+        subprocess.run(["dpkg-deb", "--root-owner-group", "-Znone", "--build", os.path.join(d, "tree"), out],
+                       check=True, capture_output=True)
+        with open(out, "rb") as f:
+            return f.read()
+
+
 def zipped(members):
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w") as z:
@@ -51,7 +79,10 @@ def zipped(members):
 
 
 DATE = "Sun, 13 Dec 2026 12:00:00 +0000"
+X86_64, AARCH64 = 62, 183
 GOOD = {
+    "colvane3d_1.0_amd64.deb": deb("1.0", "amd64", X86_64),
+    "colvane3d_1.0_arm64.deb": deb("1.0", "arm64", AARCH64),
     "changelog": CHANGELOG.format(v="1.0", date=DATE),
     "org.colvane.colvane3d.metainfo.xml": METAINFO.format(v="1.0", d="2026-12-13"),
     "index.html": PAGE.format(v="1.0"),
@@ -65,6 +96,9 @@ GOOD = {
 
 # One file changed from GOOD, and what the check must say about it.
 CASES = [
+    ("colvane3d_1.0_amd64.deb", deb("0.9", "amd64", X86_64), "Version is '0.9'"),
+    ("colvane3d_1.0_arm64.deb", deb("1.0", "amd64", AARCH64), "Architecture is 'amd64', its name says arm64"),
+    ("colvane3d_1.0_arm64.deb", deb("1.0", "arm64", X86_64), "ELF machine 62, not arm64's 183"),
     ("changelog", CHANGELOG.format(v="1.1", date=DATE) + "\n" + CHANGELOG.format(v="1.0", date=DATE),
      "latest entry is 1.1"),
     ("org.colvane.colvane3d.metainfo.xml", METAINFO.format(v="0.9", d="2026-12-13"), "latest release is '0.9'"),

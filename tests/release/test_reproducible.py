@@ -3,7 +3,7 @@
     test_reproducible.py SOURCE_DIR VERSION
 
 Then checks the first release as its users would: sha256sum -c over
-SHA256SUMS, the Debian package as tests/package judges one (fields, files,
+SHA256SUMS, each Debian package as tests/package judges one (fields, files,
 hardening, lintian clean), the web zip's files, the console zip's layout.
 """
 
@@ -16,6 +16,7 @@ import zipfile
 
 from package import test_deb
 
+DEB_ARCHITECTURES = ["amd64", "arm64"]
 WEB_FILES = {"index.html", "index.js", "index.wasm", "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png"}
 
 
@@ -60,7 +61,8 @@ def main():
         print(said)
 
         names = sorted(line.split()[1] for line in sums(one).splitlines())
-        want = [f"colvane3d-{version}-console.zip", f"colvane3d-{version}-web.zip", f"colvane3d_{version}_amd64.deb"]
+        debs = [f"colvane3d_{version}_{arch}.deb" for arch in DEB_ARCHITECTURES]
+        want = sorted([f"colvane3d-{version}-console.zip", f"colvane3d-{version}-web.zip", *debs])
         assert names == want, f"SHA256SUMS lists {names}, not {want}"
 
         if sums(one) != sums(two):
@@ -70,7 +72,8 @@ def main():
 
         print(run(["sha256sum", "-c", "SHA256SUMS"], cwd=one).rstrip())
 
-        test_deb.check_package(os.path.join(one, f"colvane3d_{version}_amd64.deb"))
+        for deb in debs:
+            test_deb.check_package(os.path.join(one, deb))
 
         with zipfile.ZipFile(os.path.join(one, f"colvane3d-{version}-web.zip")) as z:
             assert set(z.namelist()) >= WEB_FILES, f"the web zip holds {z.namelist()}"
