@@ -5,6 +5,8 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # its own Xvfb, so they run side by side. In a cross build the program starts
 # through the toolchain's emulator (qemu-user), by a launcher beside it that
 # the cases start as they would the program: the test itself is the same.
+# Nothing is allowed for the emulator's slowness: the cases wait for what the
+# screen shows, never for a time, and the piece falls by the clock.
 function(colv_desktop_e2e_tests label target)
   set(program $<TARGET_FILE:${target}>)
   if(CMAKE_CROSSCOMPILING)
