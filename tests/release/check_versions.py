@@ -131,11 +131,11 @@ def check_eboot(pbp, version):
 ELF_MACHINES = {"amd64": 62, "arm64": 183}
 
 
-def check_architecture(field, root, arch):
+def check_architecture(control, root, arch):
     """The control file's Architecture and colv-desktop's processor are the ARCH of the file's name."""
     wrong = []
-    if field("Architecture") != arch:
-        wrong.append(f"the package's Architecture is {field('Architecture')!r}, its name says {arch}")
+    if control.get("Architecture") != arch:
+        wrong.append(f"the package's Architecture is {control.get('Architecture')!r}, its name says {arch}")
     program = os.path.join(root, "usr/games/colv-desktop")
     with open(program, "rb") as f:
         head = f.read(20)
@@ -146,20 +146,19 @@ def check_architecture(field, root, arch):
 
 
 def check_deb(path, version, arch):
-    def field(name):
-        return subprocess.run(["dpkg-deb", "--field", path, name], capture_output=True, text=True,
-                              check=True).stdout.strip()
-
+    fields = subprocess.run(["dpkg-deb", "--field", path, "Version", "Architecture"], capture_output=True,
+                            text=True, check=True).stdout
+    control = dict(re.findall(r"^(\S+): (.*)$", fields, re.M))
     wrong = []
-    if field("Version") != version:
-        wrong.append(f"the package's Version is {field('Version')!r}, not {version}")
+    if control.get("Version") != version:
+        wrong.append(f"the package's Version is {control.get('Version')!r}, not {version}")
     with tempfile.TemporaryDirectory(prefix="colv-versions-") as root:
         subprocess.run(["dpkg-deb", "--extract", path, root], check=True)
         with gzip.open(os.path.join(root, "usr/share/doc/colvane3d/changelog.gz"), "rt") as f:
             changelog = f.read()
         with open(os.path.join(root, "usr/share/metainfo/org.colvane.colvane3d.metainfo.xml")) as f:
             metainfo = f.read()
-        wrong += check_architecture(field, root, arch)
+        wrong += check_architecture(control, root, arch)
     return wrong + check_changelog(changelog, version) + check_metainfo(metainfo, version, changelog)
 
 
