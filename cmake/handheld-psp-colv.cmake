@@ -1,7 +1,10 @@
 # The handheld program colv.elf for the console itself: psp-setup.o and main.o as they are, on our own GL kit, start-up code and runtime.
+# The kit is our GL kit's shared core (platform/glkit) with the console's back end.
 set(COLV_CONSOLE_GL_DIR ${CMAKE_SOURCE_DIR}/platform/psp/console/gl)
+set(COLV_GLKIT_DIR ${CMAKE_SOURCE_DIR}/platform/glkit)
 colv_handheld_objects(colv_console_gl
-  ${COLV_CONSOLE_GL_DIR}/gl.cpp ${COLV_CONSOLE_GL_DIR}/glu.cpp ${COLV_CONSOLE_GL_DIR}/glut.cpp)
+  ${COLV_GLKIT_DIR}/gl.cpp ${COLV_GLKIT_DIR}/glu.cpp ${COLV_GLKIT_DIR}/glut.cpp
+  ${COLV_CONSOLE_GL_DIR}/gl.cpp ${COLV_CONSOLE_GL_DIR}/glut.cpp)
 
 # psp-setup.o before main.o: the start-up code runs the constructors from the
 # last to the first, so the game's initialiser runs before "update_thread"
