@@ -46,30 +46,13 @@ add_test(NAME console.package.relocation
 set_tests_properties(console.package.tools console.package.relocation PROPERTIES LABELS "console;package")
 
 # The package played in the emulator: one boot a case, never two at once. The
-# first screen is compared with the desktop's picture of the same board, drawn
-# by a host program that this build makes itself with the host's compiler and
-# GL (a small project of its own, in build/handheld-psp/desktop-picture), so
-# the console's tests need no other build folder. Built each time, so a
-# change to the game's drawing reaches it; when nothing changed, make says so.
-# Only with the tests: a release of the console builds no host program.
-set(COLV_DESKTOP_PICTURE_DIR ${CMAKE_BINARY_DIR}/desktop-picture)
+# first screen is compared with the desktop's picture of the same board
+# (cmake/desktop-picture.cmake). Only with the tests: a release of the console
+# builds no host program.
+include(${CMAKE_SOURCE_DIR}/cmake/desktop-picture.cmake)
 if(COLV_TESTS)
-  include(ExternalProject)
-  string(REPLACE ";" "|" colv_game_sources "${COLV_GAME_SOURCES}")
-  ExternalProject_Add(colv-desktop-picture
-    SOURCE_DIR ${CMAKE_SOURCE_DIR}/tests/platform/psp/console/desktop-picture
-    BINARY_DIR ${COLV_DESKTOP_PICTURE_DIR}
-    PREFIX ${COLV_DESKTOP_PICTURE_DIR}/external
-    LIST_SEPARATOR |
-    CMAKE_ARGS
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo
-      -DCOLV_SOURCE_DIR=${CMAKE_SOURCE_DIR}
-      -DCOLV_GAME_SOURCES=${colv_game_sources}
-    BUILD_ALWAYS ON
-    INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${COLV_DESKTOP_PICTURE_DIR}/colv-desktop-picture)
+  colv_desktop_picture()
 endif()
-set(COLV_DESKTOP_PICTURE ${COLV_DESKTOP_PICTURE_DIR}/colv-desktop-picture)
 # One boot serves the first screen, the drop to a game over and the pad, each
 # checked and reported on its own (run_steps in tests/harness/emulator.py).
 foreach(case first_screen_drop_and_pad quit_request)

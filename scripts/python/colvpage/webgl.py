@@ -95,6 +95,15 @@ WRITE = """
 })
 """
 
+PIECE = """
+((piece, blocks) => {
+  const i32 = new Int32Array(window.colvWebGL.memory.buffer);
+  const f32 = new Float32Array(window.colvWebGL.memory.buffer);
+  blocks.forEach((b, n) => { f32.set(b.slice(0, 3), piece + 6 * n); i32.set(b.slice(3), piece + 6 * n + 3); });
+  return true;
+})
+"""
+
 # Letters as the game's colours: r, g, b and the colour's number.
 COLOURS = {
     ".": (0.0, 0.0, 0.0, 0),
@@ -135,11 +144,19 @@ class Board:
         if len(found) != 1:
             raise AssertionError(f"the board is at {len(found)} places in memory")
         self.tiles = found[0]
+        self.piece = pieces[0]
 
     def load(self, rows):
-        """Puts the board of `rows` (17 strings of 8 letters, top row first) under the falling piece."""
-        cells = [list(COLOURS[c]) for row in rows for c in row]
+        """Puts the board of `rows` (17 strings of 8 letters, top row first) into the game. Lower-case
+        letters are the falling piece, three in one column, top block first; without them the
+        game's own piece stays where it is."""
+        cells = [list(COLOURS[c.upper() if c.isupper() else "."]) for row in rows for c in row]
+        piece = [(r, c, ch.upper()) for r, row in enumerate(rows) for c, ch in enumerate(row) if ch.islower()]
         self.tab.evaluate(WRITE + f"({self.tiles}, {json.dumps(cells)})")
+        if piece:
+            # A gameblock is a block (4 words) and its column and row.
+            blocks = [[*COLOURS[ch], c, r] for r, c, ch in piece]
+            self.tab.evaluate(PIECE + f"({self.piece}, {json.dumps(blocks)})")
 
 
 def frames_drawn(tab):
