@@ -29,7 +29,6 @@ target_link_options(colv-web PRIVATE
   -sFILESYSTEM=0
   -sSUPPORT_ERRNO=0
   -sASSERTIONS=0
-  -sTEXTDECODER=2
   # The game's memory is its board and one frame's vertices: 1 MiB holds
   # them, a 64 KiB stack and the C library with room to spare.
   -sINITIAL_MEMORY=1MB
