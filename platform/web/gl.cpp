@@ -31,6 +31,9 @@ unsigned int projectionsent = 0;
 // in, drawn at once: at the frame's end, or before that state changes.
 void flush()
 {
+    // Before the window there is no context: the state waits for it.
+    if (!opened)
+        return;
     if (glkit::statechanged) {
         const int* v = glkit::viewport;
         colv_web_viewport(v[0], v[1], v[2], v[3]);
