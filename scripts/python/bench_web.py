@@ -22,7 +22,7 @@
   CPU share is taken again, for SECONDS, on the full board.
 - First frame on a slow CPU: a fresh browser with its CPU slowed fourfold
   (DevTools' Emulation.setCPUThrottlingRate 4) opens the page; the time from
-  the navigation's start to the game's first WebGL draw, median of three.
+  the navigation's start to the game's first WebGL draw, median of five.
 
 Installs nothing: Chromium comes with scripts/setup --dev, the page with the
 web preset (cmake --preset web && cmake --build --preset web).
@@ -95,7 +95,7 @@ def cpu_share(browser, tab, seconds):
 
 
 def print_cpu(what, used, wall):
-    print(f"web browser share of one core, {what}: {100.0 * sum(used.values()) / wall:.0f}%")
+    print(f"web browser share of one core, {what}, %: {100.0 * sum(used.values()) / wall:.0f}")
     for kind, secs in sorted(used.items(), key=lambda kv: -kv[1]):
         print(f"  {kind}: {100.0 * secs / wall:.0f}%")
 
@@ -121,8 +121,8 @@ def main():
     packed = {n: len(gzip.compress(open(os.path.join(build, n), "rb").read(), 9)) for n in PAGE + INSTALL}
     for name in PAGE + INSTALL:
         print(f"  {name}: {raw[name]} bytes raw, {packed[name]} gzip -9")
-    print(f"web page (index.html, index.js, index.wasm, sw.js) raw: {sum(raw[n] for n in PAGE)} bytes")
-    print(f"web page (index.html, index.js, index.wasm, sw.js) gzip -9: {sum(packed[n] for n in PAGE)} bytes")
+    print(f"web page raw (index.html, index.js, index.wasm, sw.js), bytes: {sum(raw[n] for n in PAGE)}")
+    print(f"web page gzip -9 (index.html, index.js, index.wasm, sw.js), bytes: {sum(packed[n] for n in PAGE)}")
 
     with StaticServer(build) as srv:
         url = srv.url + "index.html"
@@ -141,15 +141,15 @@ def main():
                 place.load(rows)
                 work = webgl.per_frame(tab)
                 print(
-                    f"web WebGL a frame, {name}: {work['draws']:.1f} draws, {work['uploads']:.1f} uploads,"
-                    f" {work['calls']:.1f} calls ({work['frames']} frames)"
+                    f"web WebGL a frame, {name}: draws {work['draws']:.1f} uploads {work['uploads']:.1f}"
+                    f" calls {work['calls']:.1f} ({work['frames']} frames)"
                 )
                 print("  " + ", ".join(f"{k} {v:.1f}" for k, v in work["by_name"].items()))
             _, _, wall, used = cpu_share(browser, tab, seconds)
             print_cpu("full board", used, wall)
 
-        firsts = sorted(first_frame_ms(url) for _ in range(3))
-        print(f"web first frame, CPU slowed fourfold: {statistics.median(firsts):.0f} ms"
+        firsts = sorted(first_frame_ms(url) for _ in range(5))
+        print(f"web first frame, CPU slowed fourfold, ms: {statistics.median(firsts):.0f}"
               f" (runs: {', '.join(f'{t:.0f}' for t in firsts)})")
 
 
