@@ -52,6 +52,12 @@ unsigned int colourbyte(float c)
     return n;
 }
 
+// Colour components as the buffer's bytes: 0xAABBGGRR.
+unsigned int packcolour(float r, float g, float b, float a)
+{
+    return colourbyte(r) | colourbyte(g) << 8 | colourbyte(b) << 16 | colourbyte(a) << 24;
+}
+
 // The current matrix is about to change: a back end may still hold vertices
 // that need the projection they were given.
 float* changingmatrix()
@@ -99,11 +105,6 @@ float squareroot(float v)
 } // namespace
 
 namespace glkit {
-
-unsigned int packcolour(float r, float g, float b, float a)
-{
-    return colourbyte(r) | colourbyte(g) << 8 | colourbyte(b) << 16 | colourbyte(a) << 24;
-}
 
 void multiplymatrix(const float b[16])
 {

@@ -51,9 +51,6 @@ void multiplymatrix(const float m[16]);
 // Sine and cosine of an angle in degrees, for any finite angle.
 void sincosdegrees(float degrees, float* sine, float* cosine);
 
-// Colour components as the buffer's bytes: clamped, to nearest, ties to even.
-unsigned int packcolour(float r, float g, float b, float a);
-
 // The positions of [first, end) times the modelview matrix, in place: for a
 // back end that draws many glBegin/glEnd pairs at once.
 void tomodelview(vertex* first, vertex* end);
