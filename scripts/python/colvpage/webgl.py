@@ -159,11 +159,6 @@ class Board:
             self.tab.evaluate(PIECE + f"({self.piece}, {json.dumps(blocks)})")
 
 
-def frames_drawn(tab):
-    """Frames the game has drawn so far: it clears the canvas once in each."""
-    return tab.evaluate("window.colvWebGL.calls.clear || 0")
-
-
 def per_frame(tab, frames=60):
     """Draws, buffer uploads and WebGL calls per frame the game draws, over `frames` animation frames."""
     read = "JSON.stringify(window.colvWebGL.calls)"
