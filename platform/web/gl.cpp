@@ -3,6 +3,7 @@
 
 #include <GL/glut.h>
 #include <emscripten.h>
+#include <string.h>
 
 using glkit::vertex;
 
@@ -27,8 +28,52 @@ vertex vertices[frame_vertices];
 bool opened = false;
 unsigned int projectionsent = 0;
 
-// The vertices gathered since the last draw, with the state they were given
-// in, drawn at once: at the frame's end, or before that state changes.
+// A frame as WebGL would be handed it: its clear, the state its vertices are
+// drawn in, and how many there are. No padding, so memcmp compares it.
+struct frame {
+    unsigned int cleared;
+    unsigned int clearmask, clearcolour;
+    float cleardepth;
+    int viewport[4];
+    unsigned int depthtest;
+    GLenum depthfunction;
+    float projection[16];
+    int count;
+};
+static_assert(sizeof(frame) == 27 * 4, "a frame's fields, with no padding between them");
+
+// The frame being gathered, and the last one handed to WebGL with its
+// vertices. The browser keeps showing a canvas that no call has touched in
+// an animation frame, so a frame the same as the one shown needs no call:
+// an idle game costs the browser no new picture 60 times a second.
+frame pending;
+frame shown;
+vertex shownvertices[frame_vertices];
+bool showing = false;
+// This frame handed WebGL a part of itself already (a clear or a state
+// change after its vertices): it is drawn, not compared.
+bool split = false;
+
+// The frame's state and vertices, as they stand, into `f`.
+void take(frame& f)
+{
+    for (int k = 0; k < 4; k++)
+        f.viewport[k] = glkit::viewport[k];
+    f.depthtest = glkit::depthtest;
+    f.depthfunction = glkit::depthfunction;
+    for (int k = 0; k < 16; k++)
+        f.projection[k] = glkit::matrices[glkit::projection][k];
+    f.count = (int)(glkit::vnext - vertices);
+}
+
+bool sameasshown()
+{
+    return showing && !memcmp(&pending, &shown, sizeof pending) &&
+           !memcmp(vertices, shownvertices, sizeof(vertex) * pending.count);
+}
+
+// What has been gathered since the last call to WebGL, in the state it was
+// given in: the clear, then the vertices in one upload and one draw.
 void flush()
 {
     // Before the window there is no context: the state waits for it.
@@ -40,6 +85,9 @@ void flush()
         colv_web_depth(glkit::depthtest, glkit::depthfunction);
         glkit::statechanged = false;
     }
+    if (pending.cleared)
+        colv_web_clear(pending.clearmask, pending.clearcolour, pending.cleardepth);
+    pending.cleared = false;
     const int count = (int)(glkit::vnext - vertices);
     if (!count)
         return;
@@ -49,6 +97,15 @@ void flush()
     }
     colv_web_draw(vertices, count);
     glkit::vnext = vertices;
+}
+
+// The frame is about to become two parts: the first goes to WebGL now.
+void splitting()
+{
+    if (!opened || (!pending.cleared && glkit::vnext == vertices))
+        return;
+    flush();
+    split = true;
 }
 
 int width = 0, height = 0;
@@ -70,17 +127,25 @@ void ended(vertex* first)
     tomodelview(first, vnext);
 }
 
+// The clear waits for the frame's end with the colour and depth it was
+// given; neither the viewport nor the depth test changes what it does.
 void clear(GLbitfield mask)
 {
     if (!opened)
         return;
-    flush();
-    colv_web_clear(mask, clearcolour, cleardepth);
+    splitting();
+    pending.cleared = true;
+    pending.clearmask = mask;
+    pending.clearcolour = clearcolour;
+    pending.cleardepth = cleardepth;
 }
 
+// State changed before any vertex is the frame's state; after them, the
+// vertices so far are drawn in the state they were given.
 void changing(change)
 {
-    flush();
+    if (glkit::vnext != vertices)
+        splitting();
 }
 
 } // namespace glkit::backend
@@ -110,9 +175,28 @@ extern "C" void glutPostRedisplay(void)
     redisplay = true;
 }
 
-// The browser shows the canvas once the animation frame's work is done.
+// The frame goes to WebGL here, unless it is the picture the canvas shows
+// already; the browser shows the canvas once the animation frame's work is
+// done.
 extern "C" void glutSwapBuffers(void)
 {
+    if (!opened)
+        return;
+    take(pending);
+    if (split) {
+        flush();
+        split = false;
+        showing = false;
+        return;
+    }
+    if (sameasshown()) {
+        pending.cleared = false;
+        glkit::vnext = vertices;
+        return;
+    }
+    shown = pending;
+    memcpy(shownvertices, vertices, sizeof(vertex) * pending.count);
+    showing = true;
     flush();
 }
 
@@ -127,6 +211,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void colv_glut_frame(int w, int h)
     if (w != width || h != height) {
         width = w;
         height = h;
+        // The new size cleared the canvas: the next frame is drawn.
+        showing = false;
         redisplay = true;
         if (glut.reshape)
             glut.reshape(w, h);

@@ -3,11 +3,13 @@
     tab.send("Page.addScriptToEvaluateOnNewDocument", {"source": webgl.PROBE})
     ... the page playing, its first piece drawn ...
     webgl.load_board(tab, webgl.FULL)           # 136 blocks under the falling piece
-    webgl.per_frame(tab)                        # {"draws": 2.0, "uploads": 1.0, "calls": 4.0, ...}
+    webgl.per_frame(tab, webgl.turning())       # {"drawn": 20, "draws": 1.0, "most_draws": 1, ...}
 
 The probe is installed before the page's own scripts. It wraps every method
 of the WebGL contexts' prototypes, so whatever draws (emscripten's GL
-emulation or a kit of ours) is counted the same way; it holds the game's
+emulation or a kit of ours) is counted the same way, and logs each animation
+frame that made a WebGL call (the page hands WebGL a frame only when its
+picture changes); it counts the game's clock reads, one a GLUT pass; it holds the game's
 clock (time() reads Date.now) so no piece falls while a board is looked at;
 and it keeps the game's WebAssembly memory when the module is instantiated.
 The game keeps its board in that memory with no name a page can see, so
@@ -22,7 +24,11 @@ from .wait import wait_until
 
 PROBE = """
 (() => {
-  const probe = window.colvWebGL = { calls: {}, frames: 0, firstDraw: null, memory: null };
+  // log: [animation frame, draws, uploads, calls] for each animation frame
+  // that called WebGL. The probe's animation frame callback is the page's
+  // first, so a frame's calls come between two of its ticks.
+  const probe = window.colvWebGL = { calls: {}, frames: 0, firstDraw: null, memory: null, log: [], clock: 0 };
+  let now = [0, 0, 0];
   for (const kind of ['WebGLRenderingContext', 'WebGL2RenderingContext']) {
     const proto = window[kind] && window[kind].prototype;
     if (!proto) continue;
@@ -33,12 +39,22 @@ PROBE = """
       const draw = name == 'drawArrays' || name == 'drawElements';
       proto[name] = function () {
         probe.calls[name] = (probe.calls[name] || 0) + 1;
+        now[0] += draw;
+        now[1] += name == 'bufferData' || name == 'bufferSubData';
+        now[2]++;
         if (draw && probe.firstDraw === null) probe.firstDraw = performance.now();
         return f.apply(this, arguments);
       };
     }
   }
-  const tick = () => { probe.frames++; requestAnimationFrame(tick); };
+  const tick = () => {
+    if (now[2]) probe.log.push([probe.frames, ...now]);
+    now = [0, 0, 0];
+    probe.frames++;
+    requestAnimationFrame(tick);
+  };
+  const date = Date.now;
+  Date.now = function () { probe.clock++; return date.apply(this, arguments); };
   requestAnimationFrame(tick);
   const keep = result => {
     const instance = result.instance || result;
@@ -159,29 +175,50 @@ class Board:
             self.tab.evaluate(PIECE + f"({self.piece}, {json.dumps(blocks)})")
 
 
-def per_frame(tab, frames=60):
-    """Draws, buffer uploads and WebGL calls per frame the game draws, over `frames` animation frames."""
-    read = "JSON.stringify(window.colvWebGL.calls)"
+def per_frame(tab, during=None, frames=60):
+    """WebGL work over `frames` animation frames, or while `during(tab)` runs: how many animation
+    frames there were, how many of them called WebGL (the page hands WebGL a frame only when its
+    picture changes), and in those the draws, buffer uploads and calls on average and at most."""
+    # Read in an animation frame callback, which comes after the game's: the
+    # frame read is done, and its calls are counted in it.
+    read = (
+        "new Promise(done => requestAnimationFrame(() =>"
+        " done([window.colvWebGL.frames, JSON.stringify(window.colvWebGL.calls)])))"
+    )
     # Two frames first, so what changed before is drawn and not counted.
     wait_frames(tab, 2)
-    before = json.loads(tab.evaluate(read))
-    wait_frames(tab, frames)
-    after = json.loads(tab.evaluate(read))
+    first, before = tab.evaluate(read)
+    if during:
+        during(tab)
+    else:
+        wait_frames(tab, frames)
+    last, after = tab.evaluate(read)
+    # The last frame's line is logged at the next frame's start.
+    wait_frames(tab, 1)
+    drawn = [row[1:] for row in tab.evaluate("window.colvWebGL.log") if first < row[0] <= last]
+    before, after = json.loads(before), json.loads(after)
     calls = {k: v - before.get(k, 0) for k, v in after.items() if v - before.get(k, 0)}
-    drawn = calls.get("clear", 0)
-    if not drawn:
-        raise AssertionError(f"no frame drawn in {frames} animation frames: {calls}")
+    work = {"frames": last - first, "drawn": len(drawn)}
+    for n, what in enumerate(("draws", "uploads", "calls")):
+        seen = [row[n] for row in drawn]
+        work[what] = sum(seen) / len(seen) if seen else 0.0
+        work["most_" + what] = max(seen, default=0)
+    if sum(calls.values()) != sum(row[2] for row in drawn):
+        raise AssertionError(f"WebGL calls outside the frames logged: {calls} against {drawn}")
+    work["by_name"] = {k: v / len(drawn) for k, v in sorted(calls.items(), key=lambda kv: -kv[1])}
+    return work
 
-    def each(*names):
-        return sum(calls.get(n, 0) for n in names) / drawn
 
-    return {
-        "frames": drawn,
-        "draws": each("drawArrays", "drawElements"),
-        "uploads": each("bufferData", "bufferSubData"),
-        "calls": sum(calls.values()) / drawn,
-        "by_name": {k: v / drawn for k, v in sorted(calls.items(), key=lambda kv: -kv[1])},
-    }
+def turning(count=20):
+    """For per_frame: the view turned half a degree and back, `count` times, a turn an animation frame,
+    so every one of those frames has a new picture to draw; it ends as it began."""
+
+    def turn(tab):
+        for n in range(count):
+            tab.key("so"[n % 2])
+            wait_frames(tab, 1)
+
+    return turn
 
 
 def wait_frames(tab, count):

@@ -1,4 +1,4 @@
-"""The page's drawing on boards put into the running game: one WebGL draw a frame on a full board, a quiet console, and the desktop program's picture of the same board.
+"""The page's drawing on boards put into the running game: one WebGL draw a frame on a full board, none while the picture stays, a quiet console, and the desktop program's picture of the same board.
 
 Run one case:  test_webgl.py --root build/web --desktop-picture build/web/desktop-picture/colv-desktop-picture \\
                    WebGLTest.test_one_draw_a_frame_on_a_full_board
@@ -38,13 +38,51 @@ class WebGLTest(unittest.TestCase):
 
     def test_one_draw_a_frame_on_a_full_board(self):
         self.board.load(webgl.FULL)
-        work = webgl.per_frame(self.tab)
-        self.assertLessEqual(work["draws"], 2, work)
-        self.assertLessEqual(work["uploads"], 1, work)
+        # The view turned every frame, so each has a new picture to draw.
+        work = webgl.per_frame(self.tab, webgl.turning(20))
+        self.assertGreaterEqual(work["drawn"], 20, work)
+        self.assertLessEqual(work["most_draws"], 2, work)
+        self.assertLessEqual(work["most_uploads"], 1, work)
         # The board is drawn: every cell lit in the picture.
         self.assertEqual(len(board.occupied(board.read_board(self.tab.screenshot("canvas")))), 136)
         # The page says nothing at start (the game prints only at a game over).
         self.assertEqual(self.tab.console, [])
+        self.assertEqual(self.tab.exceptions, [])
+
+    def test_no_webgl_call_while_the_picture_stays_and_each_change_at_once(self):
+        self.board.load(KNOWN)
+        webgl.wait_frames(self.tab, 2)
+        self.assertEqual(webgl.per_frame(self.tab, frames=30)["drawn"], 0)
+        picture = self.tab.screenshot("canvas")
+        self.assertEqual(board.read_board(picture), [row.upper() for row in KNOWN])
+
+        # The picture's next frame shows each change: no waiting beyond it.
+        def changed(key=None, metrics=None):
+            def change(tab):
+                if key:
+                    tab.key(key)
+                if metrics:
+                    tab.send("Emulation.setDeviceMetricsOverride", {**metrics, "deviceScaleFactor": 1, "mobile": True})
+                webgl.wait_frames(tab, 2)
+
+            work = webgl.per_frame(self.tab, change)
+            self.assertEqual((work["drawn"], work["most_draws"]), (1, 1), work)
+            return self.tab.screenshot("canvas")
+
+        moved = [row.replace("r", ".").replace("g", ".").replace("b", ".").upper() for row in KNOWN]
+        for r, ch in enumerate("RGB"):
+            moved[r] = "..%s....." % ch
+        left = changed("ArrowLeft")
+        self.assertEqual(board.read_board(left), moved)
+        # Half a degree's turn and back.
+        self.assertNotEqual(changed("s").rgb, left.rgb)
+        self.assertEqual(changed("o").rgb, left.rgb)
+        # A new size clears the canvas: the picture is drawn again at once,
+        # and again at the size before.
+        larger = changed(metrics={"width": 960, "height": 584})
+        self.assertGreater(larger.width, left.width)
+        self.assertIsNotNone(larger.bbox())
+        self.assertEqual(changed(metrics={"width": 480, "height": 312}).rgb, left.rgb)
         self.assertEqual(self.tab.exceptions, [])
 
     def test_picture_as_the_desktop_draws_it(self):
