@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Measures the web page in headless Chromium: its weight, its WebGL work a frame, frames drawn per animation frame, CPU share, first frame on a slow CPU.
+"""Measures the web page in headless Chromium: its weight, its WebGL work a frame, GLUT passes and frames drawn per animation frame, CPU share, first frame on a slow CPU.
 
     scripts/bench-web BUILD_DIR [SECONDS]     (BUILD_DIR holds index.html, index.js, index.wasm)
 
@@ -7,19 +7,25 @@
   the page is index.html, index.js, index.wasm and sw.js (the manifest and
   the icons are fetched only to install the app).
 - WebGL work a frame: every WebGL call the page makes is counted (each method
-  of the context's prototype wrapped before the page's own scripts run), per
-  frame the game draws, with the game's clock held, on three boards put into
+  of the context's prototype wrapped before the page's own scripts run), in
+  each animation frame, with the game's clock held, on three boards put into
   the running game: empty (the falling piece alone), 72 blocks (24 pieces'
-  worth, no lines) and full (136 blocks); draws are drawArrays and
-  drawElements, uploads bufferData and bufferSubData.
-- Frames drawn per animation frame and CPU share: the page plays untouched
-  for SECONDS (default 20) after the first piece shows, a lone piece falling
-  on the empty board; frames drawn are the game's clears (one a frame),
-  animation frames a requestAnimationFrame loop of the benchmark's own. The
-  CPU share is the user and system time of every process of the browser (it
-  runs in a session of its own: browser, renderer, GPU process with its
-  software WebGL) over the same wall-clock time, as a share of one core. The
-  CPU share is taken again, for SECONDS, on the full board.
+  worth, no lines) and full (136 blocks). The view is turned half a degree
+  and back, a turn an animation frame, so each of those frames has a new
+  picture: the most draws, uploads and calls in one of them; then 60
+  animation frames with nothing changing, and how many of them called WebGL.
+  Draws are drawArrays and drawElements, uploads bufferData and
+  bufferSubData.
+- GLUT passes and frames drawn per animation frame, and CPU share: the page
+  plays untouched for SECONDS (default 20) after the first piece shows, a
+  lone piece falling on the empty board. GLUT passes are the game's clock
+  reads (render reads it once a pass), frames drawn the animation frames that
+  called WebGL, animation frames a requestAnimationFrame loop of the
+  benchmark's own. The CPU share is the user and system time of every
+  process of the browser (it runs in a session of its own: browser,
+  renderer, GPU process with its software WebGL) over the same wall-clock
+  time, as a share of one core. The CPU share is taken again, for SECONDS, on
+  the full board with the game's clock held (nothing moves).
 - First frame on a slow CPU: a fresh browser with its CPU slowed fourfold
   (DevTools' Emulation.setCPUThrottlingRate 4) opens the page; the time from
   the navigation's start to the game's first WebGL draw, median of five.
@@ -81,17 +87,17 @@ def open_page(browser, url, scripts=()):
 
 
 def cpu_share(browser, tab, seconds):
-    """(frames drawn, animation frames, wall seconds, CPU seconds by process type) over `seconds`."""
-    read = "[window.colvWebGL.calls.clear || 0, window.colvWebGL.frames]"
-    clears0, frames0 = tab.evaluate(read)
+    """(GLUT passes, frames drawn, animation frames, wall seconds, CPU seconds by process type) over `seconds`."""
+    read = "[window.colvWebGL.clock, window.colvWebGL.log.length, window.colvWebGL.frames]"
+    passes0, drawn0, frames0 = tab.evaluate(read)
     cpu0, wall0 = session_cpu_seconds(browser.pid), time.monotonic()
     time.sleep(seconds)
-    clears1, frames1 = tab.evaluate(read)
+    passes1, drawn1, frames1 = tab.evaluate(read)
     cpu1, wall1 = session_cpu_seconds(browser.pid), time.monotonic()
     if tab.exceptions:
         sys.exit(f"uncaught exceptions on the page: {tab.exceptions}")
     used = {kind: cpu1[kind] - cpu0.get(kind, 0.0) for kind in cpu1}
-    return clears1 - clears0, frames1 - frames0, wall1 - wall0, used
+    return passes1 - passes0, drawn1 - drawn0, frames1 - frames0, wall1 - wall0, used
 
 
 def print_cpu(what, used, wall):
@@ -128,9 +134,10 @@ def main():
         url = srv.url + "index.html"
         with Browser() as browser:
             tab = open_page(browser, url)
-            drawn, shown, wall, used = cpu_share(browser, tab, seconds)
-            print(f"web frames drawn: {drawn}, animation frames: {shown}, in {wall:.1f} s")
+            passes, drawn, shown, wall, used = cpu_share(browser, tab, seconds)
+            print(f"web GLUT passes: {passes}, frames drawn: {drawn}, animation frames: {shown}, in {wall:.1f} s")
             print(f"web animation frames per second: {shown / wall:.0f}")
+            print(f"web GLUT passes per animation frame: {passes / shown:.3f}")
             print(f"web frames drawn per animation frame: {drawn / shown:.3f}")
             print_cpu("empty board", used, wall)
 
@@ -139,13 +146,19 @@ def main():
             place = webgl.Board(tab)
             for name, rows in (("empty board", webgl.EMPTY), ("72 blocks", webgl.PIECES_24), ("full board", webgl.FULL)):
                 place.load(rows)
-                work = webgl.per_frame(tab)
+                work = webgl.per_frame(tab, webgl.turning(20))
                 print(
-                    f"web WebGL a frame, {name}: draws {work['draws']:.1f} uploads {work['uploads']:.1f}"
-                    f" calls {work['calls']:.1f} ({work['frames']} frames)"
+                    f"web WebGL a frame, {name}: draws {work['most_draws']} uploads {work['most_uploads']}"
+                    f" calls {work['most_calls']} (at most, in {work['drawn']} of {work['frames']}"
+                    " animation frames turning the view)"
                 )
-                print("  " + ", ".join(f"{k} {v:.1f}" for k, v in work["by_name"].items()))
-            _, _, wall, used = cpu_share(browser, tab, seconds)
+                print("  a frame on average: " + ", ".join(f"{k} {v:.1f}" for k, v in work["by_name"].items()))
+                idle = webgl.per_frame(tab, frames=60)
+                print(
+                    f"web animation frames calling WebGL with nothing changing, {name}:"
+                    f" {idle['drawn']} of {idle['frames']}"
+                )
+            _, _, _, wall, used = cpu_share(browser, tab, seconds)
             print_cpu("full board", used, wall)
 
         firsts = sorted(first_frame_ms(url) for _ in range(5))
