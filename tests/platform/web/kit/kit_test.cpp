@@ -53,28 +53,29 @@ float turn = 0.0f;
 float red = 1.0f;
 std::function<void()> midframe;
 
-// A frame as the game draws one: clear, camera, two quads, swap.
+// A unit square at x, in a glBegin/glEnd of its own as the game's boxes.
+void square(float x)
+{
+    glBegin(GL_QUADS);
+    glVertex3f(x, 0, 0);
+    glVertex3f(x + 1, 0, 0);
+    glVertex3f(x + 1, 1, 0);
+    glVertex3f(x, 1, 0);
+    glEnd();
+}
+
+// A frame as the game draws one: clear, camera, two squares, swap.
 void render()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -10.0f);
     glRotatef(turn, 0.0f, 1.0f, 0.0f);
-    glBegin(GL_QUADS);
     glColor3f(red, 0.0f, 0.0f);
-    glVertex3f(0, 0, 0);
-    glVertex3f(1, 0, 0);
-    glVertex3f(1, 1, 0);
-    glVertex3f(0, 1, 0);
-    glEnd();
+    square(0.0f);
     if (midframe)
         midframe();
-    glBegin(GL_QUADS);
-    glVertex3f(2, 0, 0);
-    glVertex3f(3, 0, 0);
-    glVertex3f(3, 1, 0);
-    glVertex3f(2, 1, 0);
-    glEnd();
+    square(2.0f);
     glutSwapBuffers();
 }
 
