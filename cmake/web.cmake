@@ -29,8 +29,9 @@ target_link_options(colv-web PRIVATE
   -sFILESYSTEM=0
   -sSUPPORT_ERRNO=0
   -sASSERTIONS=0
-  # The game's memory is its board and one frame's vertices: 1 MiB holds
-  # them, a 64 KiB stack and the C library with room to spare.
+  # The game's memory is its board and two frames' vertices (the one being
+  # drawn and the one on the canvas, 256 KiB each): 1 MiB holds them, a
+  # 64 KiB stack and the C library with room to spare.
   -sINITIAL_MEMORY=1MB
   -sTOTAL_STACK=64KB
   --js-library=${COLV_WEB_DIR}/gl.js)
