@@ -1,7 +1,10 @@
 # The handheld program colv.elf for the console itself: psp-setup.o and main.o as they are, on our own GL kit, start-up code and runtime.
+# The kit is our GL kit's shared core (platform/glkit) with the console's back end.
 set(COLV_CONSOLE_GL_DIR ${CMAKE_SOURCE_DIR}/platform/psp/console/gl)
+set(COLV_GLKIT_DIR ${CMAKE_SOURCE_DIR}/platform/glkit)
 colv_handheld_objects(colv_console_gl
-  ${COLV_CONSOLE_GL_DIR}/gl.cpp ${COLV_CONSOLE_GL_DIR}/glu.cpp ${COLV_CONSOLE_GL_DIR}/glut.cpp)
+  ${COLV_GLKIT_DIR}/gl.cpp ${COLV_GLKIT_DIR}/glu.cpp ${COLV_GLKIT_DIR}/glut.cpp
+  ${COLV_CONSOLE_GL_DIR}/gl.cpp ${COLV_CONSOLE_GL_DIR}/glut.cpp)
 
 # psp-setup.o before main.o: the start-up code runs the constructors from the
 # last to the first, so the game's initialiser runs before "update_thread"
@@ -43,30 +46,13 @@ add_test(NAME console.package.relocation
 set_tests_properties(console.package.tools console.package.relocation PROPERTIES LABELS "console;package")
 
 # The package played in the emulator: one boot a case, never two at once. The
-# first screen is compared with the desktop's picture of the same board, drawn
-# by a host program that this build makes itself with the host's compiler and
-# GL (a small project of its own, in build/handheld-psp/desktop-picture), so
-# the console's tests need no other build folder. Built each time, so a
-# change to the game's drawing reaches it; when nothing changed, make says so.
-# Only with the tests: a release of the console builds no host program.
-set(COLV_DESKTOP_PICTURE_DIR ${CMAKE_BINARY_DIR}/desktop-picture)
+# first screen is compared with the desktop's picture of the same board
+# (cmake/desktop-picture.cmake). Only with the tests: a release of the console
+# builds no host program.
+include(${CMAKE_SOURCE_DIR}/cmake/desktop-picture.cmake)
 if(COLV_TESTS)
-  include(ExternalProject)
-  string(REPLACE ";" "|" colv_game_sources "${COLV_GAME_SOURCES}")
-  ExternalProject_Add(colv-desktop-picture
-    SOURCE_DIR ${CMAKE_SOURCE_DIR}/tests/platform/psp/console/desktop-picture
-    BINARY_DIR ${COLV_DESKTOP_PICTURE_DIR}
-    PREFIX ${COLV_DESKTOP_PICTURE_DIR}/external
-    LIST_SEPARATOR |
-    CMAKE_ARGS
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo
-      -DCOLV_SOURCE_DIR=${CMAKE_SOURCE_DIR}
-      -DCOLV_GAME_SOURCES=${colv_game_sources}
-    BUILD_ALWAYS ON
-    INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${COLV_DESKTOP_PICTURE_DIR}/colv-desktop-picture)
+  colv_desktop_picture()
 endif()
-set(COLV_DESKTOP_PICTURE ${COLV_DESKTOP_PICTURE_DIR}/colv-desktop-picture)
 # One boot serves the first screen, the drop to a game over and the pad, each
 # checked and reported on its own (run_steps in tests/harness/emulator.py).
 foreach(case first_screen_drop_and_pad quit_request)

@@ -1,7 +1,9 @@
-# The game in a web browser: emscripten's GLUT and legacy GL emulation, our own page, its icons, manifest and service worker in build/web.
+# The game in a web browser: our GL kit over WebGL, emscripten's smallest runtime, our own page, its icons, manifest and service worker in build/web.
 #
 # The desktop configuration as it is (keyboard callbacks with bodies, no pad);
-# everything the browser needs beyond it lives in platform/web.
+# everything the browser needs beyond it lives in platform/web, and the GL,
+# GLU and GLUT the game calls are our kit's (platform/glkit, with the web's
+# back end), not emscripten's.
 
 # Size matters more than speed here: the game draws at most 139 boxes a frame.
 set(CMAKE_C_FLAGS_RELEASE "-Oz -DNDEBUG")
@@ -9,19 +11,31 @@ set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
 
 set(COLV_WEB_DIR ${CMAKE_SOURCE_DIR}/platform/web)
 
-add_executable(colv-web ${COLV_FRAME_SOURCES} ${COLV_MAIN_SOURCE} $<TARGET_OBJECTS:colv_game>)
+set(COLV_GLKIT_DIR ${CMAKE_SOURCE_DIR}/platform/glkit)
+add_executable(colv-web ${COLV_FRAME_SOURCES} ${COLV_MAIN_SOURCE} $<TARGET_OBJECTS:colv_game>
+  ${COLV_GLKIT_DIR}/gl.cpp ${COLV_GLKIT_DIR}/glu.cpp ${COLV_GLKIT_DIR}/glut.cpp ${COLV_WEB_DIR}/gl.cpp)
 target_include_directories(colv-web PRIVATE ${CMAKE_SOURCE_DIR})
 # index.js and index.wasm, beside our own index.html.
 set_target_properties(colv-web PROPERTIES OUTPUT_NAME index
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+# Only what the page uses: the minimal runtime fetches and starts the module
+# and no more (no file system, no errno strings, no checks); our gl.js does
+# the rest. The page is ours, so emcc writes no html.
 target_link_options(colv-web PRIVATE
   -Oz
   -sENVIRONMENT=web
-  -sLEGACY_GL_EMULATION=1
-  # The page is ours, so emcc writes no html (its html minifier fails at -O1
-  # and above in this version anyway).
-  --js-library=${COLV_WEB_DIR}/glut.js)
-set_property(TARGET colv-web APPEND PROPERTY LINK_DEPENDS ${COLV_WEB_DIR}/glut.js)
+  -sMINIMAL_RUNTIME=1
+  -sMINIMAL_RUNTIME_STREAMING_WASM_INSTANTIATION=1
+  -sFILESYSTEM=0
+  -sSUPPORT_ERRNO=0
+  -sASSERTIONS=0
+  # The game's memory is its board and two frames' vertices (the one being
+  # drawn and the one on the canvas, 256 KiB each): 1 MiB holds them, a
+  # 64 KiB stack and the C library with room to spare.
+  -sINITIAL_MEMORY=1MB
+  -sTOTAL_STACK=64KB
+  --js-library=${COLV_WEB_DIR}/gl.js)
+set_property(TARGET colv-web APPEND PROPERTY LINK_DEPENDS ${COLV_WEB_DIR}/gl.js)
 
 # Debian's emcc finds its JavaScript tools (acorn, terser) only through
 # NODE_PATH when the node it runs is not Debian's own; only the link runs them.

@@ -7,6 +7,7 @@
     serve     the static file server on 127.0.0.1 *
     emulator  console programs booted in the console's emulator
     board     where the game draws each cell, and the board read back from a picture *
+    likeness  another build's picture against the desktop program's of the same board
     main      the one command line of the test scripts
 
 * The player's commands serve their pages, drive Chromium, play on a virtual

@@ -11,6 +11,7 @@ scripts/console-page.
     display   a virtual display (Xvfb) of one's own, keys through the X server
     board     where the game draws each cell, and the board read back from a picture
     console   the console emulator's page: what it loads, the core's crash signatures, a page in a browser
+    webgl     the web page's WebGL calls counted, its first draw timed, a board put into the running game
 
 Standard library only. The scripts find it beside them in scripts/python; the
 tests through tests/harness, which names these modules as its own.

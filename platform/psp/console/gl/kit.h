@@ -1,4 +1,4 @@
-// How the console GL kit's GL, GLU and GLUT reach each other; nothing in the game includes this.
+// How the console GL kit's back end and its GLUT reach each other; the game never includes it.
 #pragma once
 
 namespace kit {
@@ -19,11 +19,5 @@ constexpr unsigned int depth_buffer = 2 * buffer_width * screen_height * 4;
 // until it is drawn. Returns the index of the colour buffer the frame went
 // to; the next frame goes to the other one.
 int finishframe();
-
-// The current matrix times `m` (column-major, as OpenGL's).
-void multiplymatrix(const float m[16]);
-
-// Sine and cosine of an angle in degrees, for any finite angle.
-void sincosdegrees(float degrees, float* sine, float* cosine);
 
 } // namespace kit

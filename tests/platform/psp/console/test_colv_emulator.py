@@ -15,13 +15,11 @@ import re
 import time
 import unittest
 
-from harness.display import VirtualDisplay
 from harness import board
-from harness.emulator import (BUTTONS, Screen, lit, paused, run_booted, run_steps, show_screen, step, step_frames,
+from harness.emulator import (BUTTONS, Screen, paused, run_booted, run_steps, show_screen, step, step_frames,
                               step_until)
-from harness.picture import Picture
+from harness.likeness import desktop_picture, difference_picture, differences
 from harness.main import ARGS, main
-from harness.wait import wait_until
 
 
 def set_buttons(emu, buttons, value):
@@ -29,71 +27,6 @@ def set_buttons(emu, buttons, value):
     no frame of the core sees only some of them."""
     calls = "".join(f"EJS_emulator.gameManager.simulateInput(0, {BUTTONS[b]}, {value});" for b in buttons)
     emu.page.evaluate(f"(() => {{ {calls} return true; }})()")
-
-
-def desktop_picture(rows):
-    """The desktop's picture of the same board: its GL, its window, captured from X."""
-    with VirtualDisplay() as display:
-        app = display.start([ARGS.desktop_picture] + rows)
-        window = app.wait_window("Colvane 3D")
-        # Mapped is not yet drawn: wait for the boxes.
-        return wait_until(lambda: (lambda p: p if lit(p) else None)(window.capture()), "the desktop's boxes")
-
-
-def differences(console, desktop, tolerance=3):
-    """(pixels that differ inside faces, pixels that differ on edges, edge pixels,
-    a few of the first kind as ((x, y), console's, desktop's)).
-
-    An edge pixel is one whose desktop neighbours differ from it: there the
-    two rasterisers may round a face's border to different sides.
-    """
-    def near(a, b):
-        return all(abs(p - q) <= tolerance for p, q in zip(a, b))
-
-    inside = on_edges = edges = 0
-    samples = []
-    for y in range(desktop.height):
-        for x in range(desktop.width):
-            want = desktop.pixel(x, y)
-            edge = any(
-                not near(want, desktop.pixel(x + dx, y + dy))
-                for dx in (-1, 0, 1)
-                for dy in (-1, 0, 1)
-                if 0 <= x + dx < desktop.width and 0 <= y + dy < desktop.height
-            )
-            edges += edge
-            if not near(console.pixel(x, y), want):
-                if edge:
-                    on_edges += 1
-                else:
-                    inside += 1
-                    if len(samples) < 12:
-                        samples.append(((x, y), console.pixel(x, y), want))
-    return inside, on_edges, edges, samples
-
-
-def difference_picture(console, desktop, tolerance=3):
-    """The desktop's picture dimmed, with the pixels where the console's differs
-    marked: red on an edge, white inside a face (as differences() counts them)."""
-    def near(a, b):
-        return all(abs(p - q) <= tolerance for p, q in zip(a, b))
-
-    rgb = bytearray(3 * desktop.width * desktop.height)
-    for y in range(desktop.height):
-        for x in range(desktop.width):
-            want = desktop.pixel(x, y)
-            k = 3 * (y * desktop.width + x)
-            if near(console.pixel(x, y), want):
-                rgb[k : k + 3] = bytes(c // 3 for c in want)
-                continue
-            edge = any(
-                not near(want, desktop.pixel(x + dx, y + dy))
-                for dx in (-1, 0, 1)
-                for dy in (-1, 0, 1)
-                if 0 <= x + dx < desktop.width and 0 <= y + dy < desktop.height
-            )
-            rgb[k : k + 3] = b"\xff\x00\x00" if edge else b"\xff\xff\xff"
-    return Picture(desktop.width, desktop.height, bytes(rgb))
 
 
 def keep_pictures(first, desktop):
@@ -230,7 +163,7 @@ class ColvTest(unittest.TestCase):
             "".join(ch.lower() if c == column and row <= r < row + 3 else ch for c, ch in enumerate(line))
             for r, line in enumerate(first.rows)
         ]
-        desktop = desktop_picture(rows)
+        desktop = desktop_picture(ARGS.desktop_picture, rows)
         if (desktop.width, desktop.height) != (480, 272):
             keep_pictures(first, desktop)
         self.assertEqual((desktop.width, desktop.height), (480, 272))

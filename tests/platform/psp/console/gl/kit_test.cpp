@@ -1,6 +1,7 @@
 // Tests of the console GL kit on the host: each frame's display list as the graphics engine would
 // walk it.
 #include "ge_model.h"
+#include "platform/glkit/glkit.h"
 #include "platform/psp/console/gl/kit.h"
 
 #include "frame/frame.h"
@@ -553,7 +554,7 @@ TEST(KitAngles, SineAndCosineOfDegreesAreExactToAFloat)
     for (float a : angles) {
         SCOPED_TRACE(a);
         float s, c;
-        kit::sincosdegrees(a, &s, &c);
+        glkit::sincosdegrees(a, &s, &c);
         EXPECT_NEAR(s, std::sin(double(a) * M_PI / 180.0), 2e-7);
         EXPECT_NEAR(c, std::cos(double(a) * M_PI / 180.0), 2e-7);
     }

@@ -1,14 +1,14 @@
-// The console GL kit's GLU: the perspective projection.
-#include "kit.h"
+// Our GL kit's GLU: the perspective projection, the same for every target.
+#include "glkit.h"
 
 #include <GL/glu.h>
 
 extern "C" void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar)
 {
-    // The engine computes in single precision, so the matrix is made in it too.
+    // The console's engine and WebGL compute in single precision, so the matrix is made in it too.
     const float n = (float)zNear, f = (float)zFar, a = (float)aspect;
     float sine, cosine;
-    kit::sincosdegrees((float)fovy / 2.0f, &sine, &cosine);
+    glkit::sincosdegrees((float)fovy / 2.0f, &sine, &cosine);
     // GLU leaves the matrix alone when it would divide by zero.
     if (f == n || sine == 0.0f || a == 0.0f)
         return;
@@ -31,5 +31,5 @@ extern "C" void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, G
         2.0f * f * n / (n - f),
         0.0f,
     };
-    kit::multiplymatrix(m);
+    glkit::multiplymatrix(m);
 }
