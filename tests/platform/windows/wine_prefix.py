@@ -24,6 +24,9 @@ ENVIRONMENT = {
 }
 
 
+PERSIST = 60
+
+
 def wine_env(prefix, display=False):
     env = dict(os.environ, WINEPREFIX=prefix, **ENVIRONMENT)
     if not display:
@@ -44,6 +47,12 @@ def make(prefix):
     subprocess.run(["wineserver", "-w"], env=env, check=True, timeout=600)
     if not os.path.isfile(os.path.join(prefix, "system.reg")):
         raise SystemExit(f"wineboot -i left no registry in {prefix}:\n{done.stderr}")
+    # A wineserver that outlives each case's program by up to a minute keeps
+    # the prefix's services running from one case to the next: a program
+    # then starts in half a second, not two and a half. It ends by itself a
+    # minute after the last one, should the run be cut short before `end`.
+    subprocess.run(["wineserver", f"-p{PERSIST}"], env=env, check=True, timeout=600,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     print(f"Wine prefix {prefix} made in {time.monotonic() - started:.1f} s")
 
 
