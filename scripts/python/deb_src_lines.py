@@ -12,7 +12,8 @@ is written by us. Prints nothing when there is no such entry.
 
 import os
 import re
-import sys
+
+from cli import Parser
 
 
 def debian_suites(suites, codename):
@@ -61,7 +62,11 @@ def entries(path, text, codename):
 
 
 def main():
-    codename, paths = sys.argv[1], sys.argv[2:]
+    parser = Parser("deb_src_lines.py", __doc__)
+    parser.add_argument("codename", help="the Debian release whose suites count (bookworm)")
+    parser.add_argument("files", nargs="*", help="apt source files; those that do not exist are passed over")
+    args = parser.parse_args()
+    codename, paths = args.codename, args.files
     out = []
     for path in paths:
         if os.path.isfile(path):
