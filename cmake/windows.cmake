@@ -88,5 +88,10 @@ target_link_libraries(colv-desktop PRIVATE colv_freeglut)
 target_link_options(colv-desktop PRIVATE -static -s -Wl,--no-insert-timestamp)
 
 if(COLV_TESTS)
+  # What starts the program in the tests: wine, in the test run's own prefix
+  # (tests/platform/windows/wine_prefix.py says which environment and why).
+  set(COLV_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/platform/windows/wine_prefix.py
+    run ${COLV_WINE_PREFIX})
   add_subdirectory(tests/platform/windows)
 endif()
