@@ -3,7 +3,8 @@
     wine_prefix.py make PREFIX    a new prefix (wineboot -i), every earlier one removed
     wine_prefix.py end PREFIX     ends the prefix's wineserver and every Windows process in it
     wine_prefix.py run PREFIX PROGRAM [ARG...]
-                                  becomes `wine PROGRAM ARG...` in that prefix (the tests' launcher)
+                                  ends what runs in the prefix, then becomes `wine PROGRAM ARG...`
+                                  there (the tests' launcher)
 
 Never the user's ~/.wine: WINEPREFIX is always the given folder. The
 environment is the one the tests' launcher gives Wine (ENVIRONMENT below):
@@ -22,9 +23,6 @@ ENVIRONMENT = {
     "WINEDEBUG": "-all",
     "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
 }
-
-
-PERSIST = 60
 
 
 def wine_env(prefix, display=False):
@@ -47,12 +45,6 @@ def make(prefix):
     subprocess.run(["wineserver", "-w"], env=env, check=True, timeout=600)
     if not os.path.isfile(os.path.join(prefix, "system.reg")):
         raise SystemExit(f"wineboot -i left no registry in {prefix}:\n{done.stderr}")
-    # A wineserver that outlives each case's program by up to a minute keeps
-    # the prefix's services running from one case to the next: a program
-    # then starts in half a second, not two and a half. It ends by itself a
-    # minute after the last one, should the run be cut short before `end`.
-    subprocess.run(["wineserver", f"-p{PERSIST}"], env=env, check=True, timeout=600,
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     print(f"Wine prefix {prefix} made in {time.monotonic() - started:.1f} s")
 
 
@@ -65,6 +57,13 @@ def end(prefix):
 def main():
     command, args = sys.argv[1:2], sys.argv[2:]
     if command == ["run"] and len(args) >= 2:
+        # Each program starts on a Wine of its own, as on a machine just
+        # started: Wine's desktop process (explorer) takes the display of the
+        # program that starts it and ends with that display, so one left from
+        # the case before, whose virtual display is gone or going, must not
+        # serve this one. The cases run one at a time, so nothing else uses
+        # the prefix now.
+        end(os.path.abspath(args[0]))
         # The process becomes Wine, so whoever started it sees Wine's exit
         # status (the program's) and can stop it with a signal.
         os.execvpe("wine", ["wine", *args[1:]], wine_env(os.path.abspath(args[0]), display=True))
