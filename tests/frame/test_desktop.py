@@ -1,8 +1,13 @@
 """colv-desktop on a virtual display: its window, its picture, its keys and its exit.
 
 Run one case:  test_desktop.py --program build/default/colv-desktop DesktopTest.test_window
+
+The same cases play colv-desktop.exe under Wine: --program is then a command
+that starts it there, and --windows says what a Windows program does its own
+way (where its window's drawing area lies, its line ends, standard error).
 """
 
+import re
 import time
 import unittest
 
@@ -32,7 +37,19 @@ class DesktopTest(unittest.TestCase):
 
     def test_window(self):
         self.assertEqual(self.win.title(), "Colvane 3D")
-        self.assertEqual(self.win.geometry(), (0, 0, 480, 272))
+        x, y, width, height = self.win.geometry()
+        self.assertEqual((width, height), (480, 272))
+        if ARGS.windows:
+            # freeglut on Windows puts the window's outer corner, not its
+            # drawing area, at the position asked for (0, 0), so the drawing
+            # area lies inside the frame's left border and below its title
+            # bar. With no window manager on the virtual display, Wine draws
+            # no frame but still places the drawing area's X window there.
+            # The frame's size is the theme's (Wine's 4 and 23, Windows 11's
+            # 8 and 31), so only its bounds are checked.
+            self.assertTrue(0 < x <= 16 and x < y <= 64, f"the drawing area at {x}, {y}")
+        else:
+            self.assertEqual((x, y), (0, 0))
         pic = self.win.capture()
         self.assertEqual((pic.width, pic.height), (480, 272))
 
@@ -113,12 +130,52 @@ class DesktopTest(unittest.TestCase):
         self.win.key("d")
         self.wait_piece(f"colours back to {colours}", lambda p: p[2] == colours)
 
+    def test_down_drops_and_locks_the_piece_and_a_full_well_ends_the_game(self):
+        _, top, colours = self.wait_piece("the first piece")
+        # Gravity: left alone, the piece falls a row a second.
+        self.wait_piece("the piece a row lower by itself", lambda p: p[1] > top)
+
+        def down_until(condition, what):
+            def step():
+                got = condition()
+                if not got:
+                    self.win.key("Down", repeat=2)
+                return got
+
+            return wait_until(step, what)
+
+        # Down moves it a row at a time; resting on the floor it locks there,
+        # and the next piece enters above it.
+        floor = range(board.ROWS - 3, board.ROWS)
+
+        def locked():
+            rows = board.read_board(self.win.capture())
+            shown = "".join(rows[r][3] for r in floor)
+            return shown == colours and board.piece(rows[: floor[0]])
+
+        down_until(locked, f"{colours} locked on the floor of column 3, a new piece above")
+
+        # Every piece now stacks in column 3 until one locks where it
+        # entered: the game is over, the well empties and play goes on.
+        # Windows' C library writes a text-mode line end as CR LF.
+        end = rb"\r\n" if ARGS.windows else rb"\n"
+        lines = re.compile(rb"game over" + end + rb"your score: (\d+)" + end)
+        down_until(lambda: lines.fullmatch(self.app.stdout()), "the game-over lines, once")
+        wait_until(lambda: len(board.occupied(board.read_board(self.win.capture()))) <= 3, "the well emptied")
+        self.assertTrue(self.app.running())
+
     def test_escape_ends_with_status_zero_and_prints_nothing(self):
         self.wait_piece("the first piece")
         self.win.key("Escape")
         self.assertEqual(self.app.wait_exit(), 0)
         self.assertEqual(self.app.stdout(), b"")
+        if ARGS.windows:
+            # freeglut's Windows side warned here about an X display name
+            # (platform/windows/display.cpp).
+            self.assertEqual(self.app.stderr(), b"")
 
 
 if __name__ == "__main__":
-    main("program", description=__doc__)
+    main("program", description=__doc__, flags={
+        "windows": "the program is the Windows build: its window's frame, not its drawing area, is at (0, 0), "
+                   "its lines end in CR LF and it writes nothing to standard error"})

@@ -11,7 +11,10 @@ VERSION is the CMake project version. Each FILE is judged by its name:
                               ARCH (amd64, arm64), which its name promises
     colvane3d-V-web.zip       index.html's small print; the version at the end of the manifest's description
     colvane3d-V-console.zip   EBOOT.PBP's DISC_VERSION (x.yy); README.txt's title
-    index.html, *.metainfo.xml, changelog, EBOOT.PBP
+    colvane3d-V-windows-x64.zip
+                              colv-desktop.exe's version resource (the numbers
+                              and the strings); README.txt's title
+    index.html, *.metainfo.xml, changelog, EBOOT.PBP, colv-desktop.exe
                               the same checks on a build's own files
 
 Prints one line per file checked; exits 1 naming every disagreement.
@@ -187,6 +190,95 @@ def check_console_zip(path, version):
     return wrong
 
 
+RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
+
+
+def pe_resources(data):
+    """{(type, name): [each language's bytes]} of a PE program's resources; a name is a number or a string."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[:2] != b"MZ" or data[pe : pe + 4] != b"PE\0\0":
+        raise ValueError("not a PE program")
+    sections, optional_size = struct.unpack_from("<H", data, pe + 6)[0], struct.unpack_from("<H", data, pe + 20)[0]
+    optional = pe + 24
+    directories = optional + (112 if struct.unpack_from("<H", data, optional)[0] == 0x20B else 96)
+    rsrc = struct.unpack_from("<I", data, directories + 8 * 2)[0]
+
+    def offset(rva):
+        for k in range(sections):
+            size, start, raw_size, raw = struct.unpack_from("<IIII", data, optional + optional_size + 40 * k + 8)
+            if start <= rva < start + max(size, raw_size):
+                return rva - start + raw
+        raise ValueError(f"address {rva:#x} is in no section")
+
+    base = offset(rsrc) if rsrc else None
+
+    def entries(at):
+        named, numbered = struct.unpack_from("<HH", data, base + at + 12)
+        for k in range(named + numbered):
+            name, target = struct.unpack_from("<II", data, base + at + 16 + 8 * k)
+            if name & 0x80000000:
+                n = base + (name & 0x7FFFFFFF)
+                name = data[n + 2 : n + 2 + 2 * struct.unpack_from("<H", data, n)[0]].decode("utf-16-le")
+            yield name, target & 0x7FFFFFFF
+
+    found = {}
+    if base is None:
+        return found
+    for kind, names in entries(0):
+        for name, languages in entries(names):
+            for _, leaf in entries(languages):
+                rva, size = struct.unpack_from("<II", data, base + leaf)
+                found.setdefault((kind, name), []).append(data[offset(rva) : offset(rva) + size])
+    return found
+
+
+def exe_versions(data):
+    """(file version numbers as "a.b.c.d", {string name: value}) from a program's version resource."""
+    blobs = [b for (kind, _), each in pe_resources(data).items() if kind == RT_VERSION for b in each]
+    if not blobs:
+        return None, {}
+    blob = blobs[0]
+    fixed = blob.find(struct.pack("<I", 0xFEEF04BD))
+    ms, ls = struct.unpack_from("<II", blob, fixed + 8)
+    numbers = f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+    strings = {}
+    for key in ("FileVersion", "ProductVersion"):
+        at = blob.find((key + "\0").encode("utf-16-le"))
+        if at >= 0:
+            at += 2 * len(key) + 2
+            at += -at % 4  # values start on a 32-bit boundary
+            end = blob.find(b"\0\0", at)
+            end += (end - at) % 2
+            strings[key] = blob[at:end].decode("utf-16-le")
+    return numbers, strings
+
+
+def check_exe(data, version):
+    try:
+        numbers, strings = exe_versions(data)
+    except (ValueError, struct.error) as e:
+        return [f"colv-desktop.exe: {e}"]
+    major, minor = version.split(".")
+    want = f"{int(major)}.{int(minor)}.0.0"
+    wrong = [] if numbers == want else [f"colv-desktop.exe's file version is {numbers!r}, not {want!r}"]
+    for key in ("FileVersion", "ProductVersion"):
+        if strings.get(key) != version:
+            wrong.append(f"colv-desktop.exe's {key} string is {strings.get(key)!r}, not {version!r}")
+    return wrong
+
+
+def check_windows_zip(path, version):
+    with zipfile.ZipFile(path) as z:
+        names = z.namelist()
+        if "colv-desktop.exe" not in names:
+            return ["the Windows zip has no colv-desktop.exe at its top"]
+        wrong = check_exe(z.read("colv-desktop.exe"), version)
+        readme = z.read("README.txt").decode() if "README.txt" in names else ""
+        if not readme.startswith(f"Colvane 3D {version} "):
+            wrong.append(f"the Windows zip's README.txt does not begin with 'Colvane 3D {version}'")
+    return wrong
+
+
 def check_file(path, version, changelog):
     name = os.path.basename(path)
     read = lambda: open(path, encoding="utf-8").read()  # noqa: E731
@@ -202,6 +294,12 @@ def check_file(path, version, changelog):
     if name.endswith("-console.zip"):
         wrong = check_console_zip(path, version)
         return wrong + ([] if name == f"colvane3d-{version}-console.zip" else [f"{name} does not name version {version}"])
+    if name.endswith("-windows-x64.zip"):
+        wrong = check_windows_zip(path, version)
+        return wrong + ([] if name == f"colvane3d-{version}-windows-x64.zip" else [f"{name} does not name version {version}"])
+    if name.endswith(".exe"):
+        with open(path, "rb") as f:
+            return check_exe(f.read(), version)
     if name == "index.html":
         return check_page(read(), version)
     if name.endswith(".metainfo.xml"):

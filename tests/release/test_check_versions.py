@@ -70,6 +70,38 @@ def deb(version, arch, machine):
             return f.read()
 
 
+def exe(numbers=(1, 0), text="1.0"):
+    """A 64-bit PE program whose one section holds its version resource, laid out as the linker and windres do."""
+
+    def aligned(b):
+        return b + b"\0" * (-len(b) % 4)
+
+    def string(key, value):
+        key, value = (key + "\0").encode("utf-16-le"), (value + "\0").encode("utf-16-le")
+        head = aligned(struct.pack("<HHH", 0, len(value) // 2, 1) + key)
+        return aligned(struct.pack("<H", len(head) + len(value)) + head[2:] + value)
+
+    ms, ls = numbers[0] << 16 | numbers[1], 0
+    fixed = struct.pack("<13I", 0xFEEF04BD, 0x10000, ms, ls, ms, ls, 0x3F, 0, 4, 1, 0, 0, 0)
+    info = aligned(struct.pack("<HHH", 0, len(fixed), 0) + "VS_VERSION_INFO\0".encode("utf-16-le")) + fixed
+    info += string("FileVersion", text) + string("ProductVersion", text)
+
+    # The resource tree: type 16 (version), name 1, language 0x409, then the data.
+    def directory(entry_id, target):
+        return struct.pack("<IIHHHH", 0, 0, 0, 0, 0, 1) + struct.pack("<II", entry_id, target)
+
+    section_rva, raw_at = 0x1000, 0x200
+    tree = directory(16, 0x80000000 | 24) + directory(1, 0x80000000 | 48) + directory(0x409, 72)
+    tree += struct.pack("<IIII", section_rva + 88, len(info), 0, 0) + info
+    pe_at, optional_size = 0x40, 240
+    head = b"MZ" + bytes(0x3A) + struct.pack("<I", pe_at)
+    head += b"PE\0\0" + struct.pack("<HHIIIHH", 0x8664, 1, 0, 0, 0, optional_size, 0x22)
+    directories = bytes(16) + struct.pack("<II", section_rva, len(tree)) + bytes(8 * 13)
+    head += struct.pack("<H", 0x20B) + bytes(110) + directories
+    head += struct.pack("<8sIIIIIIHHI", b".rsrc", len(tree), section_rva, len(tree), raw_at, 0, 0, 0, 0, 0x40000040)
+    return head.ljust(raw_at, b"\0") + tree
+
+
 def zipped(members):
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w") as z:
@@ -92,6 +124,8 @@ GOOD = {
     "colvane3d-1.0-console.zip": zipped(
         {"PSP/GAME/COLVANE3D/EBOOT.PBP": eboot("1.00"), "README.txt": "Colvane 3D 1.0 for the handheld console\n"}
     ),
+    "colv-desktop.exe": exe(),
+    "colvane3d-1.0-windows-x64.zip": zipped({"colv-desktop.exe": exe(), "README.txt": "Colvane 3D 1.0 for Windows\r\n"}),
 }
 
 # One file changed from GOOD, and what the check must say about it.
@@ -119,6 +153,15 @@ CASES = [
      "DISC_VERSION is '1.01'"),
     ("colvane3d-1.0-console.zip", zipped({"EBOOT.PBP": eboot("1.00")}), "no PSP/GAME/COLVANE3D/EBOOT.PBP"),
     ("colvane3d-1.0-console.zip", zipped({"PSP/GAME/COLVANE3D/EBOOT.PBP": eboot("1.00"), "README.txt": "Colvane 3D 0.9 "}),
+     "README.txt does not begin"),
+    ("colv-desktop.exe", exe(numbers=(1, 1)), "file version is '1.1.0.0', not '1.0.0.0'"),
+    ("colv-desktop.exe", exe(text="1.0.1"), "FileVersion string is '1.0.1', not '1.0'"),
+    ("colv-desktop.exe", b"MZ" + bytes(100), "not a PE program"),
+    ("colvane3d-1.0-windows-x64.zip", zipped({"colv-desktop.exe": exe((0, 9), "0.9"), "README.txt": "Colvane 3D 1.0 "}),
+     "file version is '0.9.0.0'"),
+    ("colvane3d-1.0-windows-x64.zip", zipped({"bin/colv-desktop.exe": exe(), "README.txt": "Colvane 3D 1.0 "}),
+     "no colv-desktop.exe at its top"),
+    ("colvane3d-1.0-windows-x64.zip", zipped({"colv-desktop.exe": exe(), "README.txt": "Colvane 3D 0.9 "}),
      "README.txt does not begin"),
 ]
 

@@ -4,7 +4,9 @@
 
 Then checks the first release as its users would: sha256sum -c over
 SHA256SUMS, each Debian package as tests/package judges one (fields, files,
-hardening, lintian clean), the web zip's files, the console zip's layout.
+hardening, lintian clean), the web zip's files, the console zip's layout, the
+Windows zip's files and times and its program as tests/platform/windows
+judges one (naming neither clone's folder).
 """
 
 import concurrent.futures
@@ -12,11 +14,14 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 from package import test_deb
+from harness import windows
 
 DEB_ARCHITECTURES = ["amd64", "arm64"]
+WINDOWS_FILES = ["LICENSE.txt", "README.txt", "colv-desktop.exe", "freeglut-COPYING.txt"]
 WEB_FILES = {"index.html", "index.js", "index.wasm", "manifest.webmanifest", "sw.js", "icon-192.png", "icon-512.png"}
 
 
@@ -62,7 +67,8 @@ def main():
 
         names = sorted(line.split()[1] for line in sums(one).splitlines())
         debs = [f"colvane3d_{version}_{arch}.deb" for arch in DEB_ARCHITECTURES]
-        want = sorted([f"colvane3d-{version}-console.zip", f"colvane3d-{version}-web.zip", *debs])
+        want = sorted([f"colvane3d-{version}-console.zip", f"colvane3d-{version}-web.zip",
+                       f"colvane3d-{version}-windows-x64.zip", *debs])
         assert names == want, f"SHA256SUMS lists {names}, not {want}"
 
         if sums(one) != sums(two):
@@ -82,6 +88,17 @@ def main():
             # The package as its own reader sees it: every member and key, no complaint.
             eboot = z.extract("PSP/GAME/COLVANE3D/EBOOT.PBP", os.path.join(first, "unzipped"))
             print(run([sys.executable, os.path.join(source, "platform", "psp", "console", "pbp.py"), "--list", eboot]).rstrip())
+        with zipfile.ZipFile(os.path.join(one, f"colvane3d-{version}-windows-x64.zip")) as z:
+            assert sorted(z.namelist()) == WINDOWS_FILES, z.namelist()
+            stamp = time.gmtime(int(run(["git", "-C", source, "log", "-1", "--format=%ct", head])))[:6]
+            # The zip's times have two-second steps.
+            stamp = stamp[:5] + (stamp[5] // 2 * 2,)
+            assert all(i.date_time == stamp for i in z.infolist()), [(i.filename, i.date_time) for i in z.infolist()]
+            exe = z.extract("colv-desktop.exe", os.path.join(first, "unzipped"))
+            headers = run(["x86_64-w64-mingw32-objdump", "-p", exe])
+            with open(exe, "rb") as f:
+                wrong = windows.check(headers, f.read(), version, [source, first, second])
+            assert not wrong, "the Windows program:\n" + "\n".join(wrong)
     print("the release is reproducible and checks out")
     return 0
 
