@@ -575,20 +575,24 @@ class WebKitTab(Tab):
         # pylint: disable=import-outside-toplevel
         from selenium import webdriver
         from selenium.webdriver.webkitgtk.options import Options
+        from selenium.webdriver.remote.remote_connection import RemoteConnection
         from selenium.webdriver.webkitgtk.service import Service
 
         self.display = VirtualDisplay(1280, 1024).__enter__()
         options = Options()
         options.binary_location = MINIBROWSER
         options.add_argument("--automation")
-        # Every host but 127.0.0.1 goes to the test's server, which refuses it and lists it.
-        proxy = f"127.0.0.1:{self.server.port}"
-        options.set_capability(
-            "proxy", {"proxyType": "manual", "httpProxy": proxy, "sslProxy": proxy, "noProxy": ["127.0.0.1"]}
-        )
+        # Every host but 127.0.0.1 goes to the test's server, which refuses it
+        # and lists it. MiniBrowser's own setting and not the driver's proxy
+        # capability, which sends HTTPS to the proxy over TLS: the server could
+        # not tell whose it is.
+        options.add_argument(f"--proxy=http://127.0.0.1:{self.server.port}")
+        options.add_argument("--ignore-host=127.0.0.1")
         self._log = tempfile.NamedTemporaryFile(prefix="colv-webkitdriver-")
         self.service = Service(WEBKITDRIVER, log_path=self._log.name, env=self.display.env())
         self.service.start()
+        # Each of the driver's answers within the deadline, or a failure that says which.
+        RemoteConnection.set_timeout(DEADLINE)
         self.driver = webdriver.Remote(self.service.service_url, options=options)
         self.driver.set_script_timeout(DEADLINE)
         self.resize(*viewport)
