@@ -325,6 +325,8 @@ _FIREFOX_PREFS = {
     "browser.startup.page": 0,
     "browser.topsites.contile.enabled": False,
     "datareporting.healthreport.uploadEnabled": False,
+    # No spare content process started ahead: a test opens one page.
+    "dom.ipc.processPrelaunch.enabled": False,
     "datareporting.policy.dataSubmissionEnabled": False,
     "extensions.blocklist.enabled": False,
     "extensions.getAddons.cache.enabled": False,

@@ -154,6 +154,16 @@ class Page:
         return self.wait_piece("a fresh piece at the top", lambda p: p[0] == 3 and p[1] <= 2)
 
 
+def skipped_in(reasons):
+    """Marks a case that the drivers of some engines cannot play: {engine: the driver's reason}."""
+
+    def mark(case):
+        case.skipped_in = reasons
+        return case
+
+    return mark
+
+
 class PageCase(unittest.TestCase):
     """A fresh server, browser and page for each case, in the engine the command line names."""
 
@@ -165,8 +175,10 @@ class PageCase(unittest.TestCase):
         return ARGS.root
 
     def setUp(self):
-        if self.touch and ARGS.engine in NO_TOUCH:
-            self.skipTest(NO_TOUCH[ARGS.engine])
+        # Before any browser starts: a case the engine's driver cannot play is skipped at once.
+        reasons = {**(NO_TOUCH if self.touch else {}), **getattr(getattr(self, self._testMethodName), "skipped_in", {})}
+        if ARGS.engine in reasons:
+            self.skipTest(reasons[ARGS.engine])
         self.expected_blocked = []
         self.server = StaticServer(self.served_root()).__enter__()
         self.addCleanup(self.server.__exit__, None, None, None)
@@ -640,9 +652,8 @@ class TouchTest(TouchCase):
             self.touch_at("touchMove", at=(x, max(y - 30 * step, 1)))
         self.touch_at("touchEnd")
 
+    @skipped_in(NO_TOUCH_SCROLL)
     def test_a_swipe_scrolls_on_the_bar_and_not_on_the_game(self):
-        if ARGS.engine in NO_TOUCH_SCROLL:
-            self.skipTest(NO_TOUCH_SCROLL[ARGS.engine])
         self.wait_playing()
         self.assertGreater(self.tab.evaluate("document.scrollingElement.scrollHeight - innerHeight"), 50)
         self.swipe_up("#canvas")
