@@ -6,10 +6,10 @@ Run one case:  test_desktop.py --program build/default/colv-desktop DesktopTest.
 import time
 import unittest
 
-from harness import board
-from harness.display import VirtualDisplay
+from colvpage import board
+from colvpage.display import VirtualDisplay
 from harness.main import ARGS, main
-from harness.wait import wait_until
+from colvpage.wait import wait_until
 
 
 def shown_piece(win):

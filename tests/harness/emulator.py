@@ -34,7 +34,7 @@ from colvpage.console import (  # noqa: F401  (the tests take these names from h
     EmulatorStall, PLAY, ServedPage, check_installed, emulator_files)
 from colvpage.cdp import Browser
 from colvpage.serve import StaticServer
-from harness import board
+from colvpage import board
 
 # The tests' own page, which shows nothing but the emulator.
 PAGE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "platform", "psp", "console", "page")

@@ -13,5 +13,5 @@ scripts/console-page.
     console   the console emulator's page: what it loads, the core's crash signatures, a page in a browser
 
 Standard library only. The scripts find it beside them in scripts/python; the
-tests through tests/harness, which names these modules as its own.
+tests import it by the same names, through the PYTHONPATH CTest sets.
 """

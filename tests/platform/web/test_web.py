@@ -11,12 +11,12 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import board
+from colvpage import board
 from harness.browsers import ENGINES, NO_TOUCH, NO_TOUCH_SCROLL, open_tab
-from harness.cdp import Browser
+from colvpage.cdp import Browser
 from harness.main import ARGS, main
-from harness.serve import StaticServer
-from harness.wait import wait_until
+from colvpage.serve import StaticServer
+from colvpage.wait import wait_until
 
 OFFLINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "platform", "web", "offline.cmake")
 # The bar under the picture: a viewport this much taller than 272, whose

@@ -15,13 +15,13 @@ import re
 import time
 import unittest
 
-from harness.display import VirtualDisplay
-from harness import board
+from colvpage.display import VirtualDisplay
+from colvpage import board
 from harness.emulator import (BUTTONS, Screen, lit, paused, run_booted, run_steps, show_screen, step, step_frames,
                               step_until)
-from harness.picture import Picture
+from colvpage.picture import Picture
 from harness.main import ARGS, main
-from harness.wait import wait_until
+from colvpage.wait import wait_until
 
 
 def set_buttons(emu, buttons, value):

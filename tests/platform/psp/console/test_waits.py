@@ -12,8 +12,8 @@ import unittest
 from unittest import mock
 
 from harness import emulator
-from harness.cdp import CdpError
-from harness.wait import WaitTimeout
+from colvpage.cdp import CdpError
+from colvpage.wait import WaitTimeout
 from colvpage import console  # found through harness, as every test finds it
 
 
