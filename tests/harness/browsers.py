@@ -134,8 +134,21 @@ class Tab:
     # Scripts the page must start with for this engine's tab to work.
     first_scripts = ()
 
-    def __init__(self, server):
+    def __init__(self, server, viewport, touch):
         self.server = server
+        try:
+            self._start(viewport, touch)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, viewport, touch):
+        """Starts the browser on a blank page with the viewport (width, height, pixel ratio, overlay scrollbars)."""
+        raise NotImplementedError
+
+    def close(self):
+        """Ends the browser and all it started; also after a start that failed part way."""
+        raise NotImplementedError
 
     def box(self, selector):
         """An element's box in the viewport, in CSS pixels: left, top, width, height."""
@@ -211,8 +224,9 @@ class Tab:
 class ChromiumTab(Tab):
     engine = "chromium"
 
-    def __init__(self, server, viewport, touch):
-        super().__init__(server)
+    browser = None
+
+    def _start(self, viewport, touch):
         self.browser = Chromium(width=800, height=600)
         self.cdp = self.browser.open("about:blank")
         self.ratio = viewport[2]
@@ -221,7 +235,8 @@ class ChromiumTab(Tab):
             self.cdp.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
 
     def close(self):
-        self.browser.close()
+        if self.browser:
+            self.browser.close()
 
     def resize(self, width, height, ratio=1, overlay_scrollbars=None):
         """The viewport in CSS pixels at a pixel ratio; a phone's scrollbars take no room."""
@@ -421,18 +436,11 @@ class _Bidi:
 class FirefoxTab(Tab):
     engine = "firefox"
 
-    def __init__(self, server, viewport, touch):
-        super().__init__(server)
+    display = process = bidi = _profile = None
+
+    def _start(self, viewport, touch):
         self._errors, self._console = [], []
         self._profile = tempfile.mkdtemp(prefix="colv-firefox-")
-        self.display = self.process = self.bidi = None
-        try:
-            self._start(viewport)
-        except BaseException:
-            self.close()
-            raise
-
-    def _start(self, viewport):
         prefs = dict(_FIREFOX_PREFS)
         # Every host but 127.0.0.1 (which Firefox never sends to a proxy) goes
         # to the test's server, which refuses it and lists it.
@@ -499,7 +507,8 @@ class FirefoxTab(Tab):
             self._log.close()
         if self.display:
             self.display.__exit__(None, None, None)
-        shutil.rmtree(self._profile, ignore_errors=True)
+        if self._profile:
+            shutil.rmtree(self._profile, ignore_errors=True)
 
     def resize(self, width, height, ratio=1, overlay_scrollbars=None):
         self.bidi.send(
@@ -564,16 +573,9 @@ class WebKitTab(Tab):
     engine = "webkit"
     first_scripts = (RECORD_PAGE, HIDE_SCROLLBARS)
 
-    def __init__(self, server, viewport, touch):
-        super().__init__(server)
-        self.display = self.service = self.driver = None
-        try:
-            self._start(viewport)
-        except BaseException:
-            self.close()
-            raise
+    display = service = driver = None
 
-    def _start(self, viewport):
+    def _start(self, viewport, touch):
         # pylint: disable=import-outside-toplevel
         from selenium import webdriver
         from selenium.webdriver.webkitgtk.options import Options
