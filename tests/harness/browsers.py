@@ -40,7 +40,10 @@ from colvpage.wait import DEADLINE, wait_until
 
 ENGINES = ("chromium", "firefox", "webkit")
 # Engines whose driver cannot touch, and why: their touch cases are skipped.
-NO_TOUCH = {"webkit": "WebKitWebDriver has no touch input (its pointer actions move the mouse only)"}
+NO_TOUCH = {
+    "webkit": "WebKitWebDriver has no touch input: its touch pointer actions reach the page as the mouse's, "
+    "and WebKitGTK has no touch events",
+}
 # Engines whose driver's touches never pan the page, and why.
 NO_TOUCH_SCROLL = {
     "firefox": "Firefox's WebDriver touch actions go to the page's touch events, past the browser's own panning: "
