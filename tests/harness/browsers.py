@@ -434,6 +434,8 @@ class _Bidi:
             self._run(self._ws.close(), 5)
         self._loop.call_soon_threadsafe(self._loop.stop)
         self._thread.join(5)
+        if not self._thread.is_alive():
+            self._loop.close()
 
 
 class FirefoxTab(Tab):
