@@ -1,6 +1,7 @@
-"""The web page in headless Chromium: the page, its picture fitted to the screen, keys, touch and gamepad, its standard output, its end, and play offline.
+"""The web page in Chromium, Firefox or WebKit: the page, its picture fitted to the screen, keys, touch and gamepad, its standard output, its end, and play offline.
 
-Run one case:  test_web.py --root build/web WebTest.test_page
+Run one case:  test_web.py --root build/web --cmake cmake --engine firefox WebTest.test_page
+(--engine chromium, the default, firefox or webkit; PYTHONPATH=tests:scripts/python)
 """
 
 import json
@@ -12,11 +13,11 @@ import tempfile
 import unittest
 
 from colvpage import board
-from harness.browsers import ENGINES, NO_TOUCH, NO_TOUCH_SCROLL, open_tab
 from colvpage.cdp import Browser
-from harness.main import ARGS, main
 from colvpage.serve import StaticServer
 from colvpage.wait import wait_until
+from harness.browsers import ENGINES, NO_TOUCH, NO_TOUCH_SCROLL, open_tab
+from harness.main import ARGS, main
 
 OFFLINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "platform", "web", "offline.cmake")
 # The bar under the picture: a viewport this much taller than 272, whose
