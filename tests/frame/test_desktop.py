@@ -8,8 +8,8 @@ import unittest
 
 from colvpage import board
 from colvpage.display import VirtualDisplay
-from harness.main import ARGS, main
 from colvpage.wait import wait_until
+from harness.main import ARGS, main
 
 
 def shown_piece(win):

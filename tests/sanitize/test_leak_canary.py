@@ -10,8 +10,8 @@ a non-zero status), while Mesa's own blocks stay suppressed.
 import unittest
 
 from colvpage.display import VirtualDisplay
-from harness.main import ARGS, main
 from colvpage.wait import wait_until
+from harness.main import ARGS, main
 
 
 class LeakCanaryTest(unittest.TestCase):

@@ -15,13 +15,13 @@ import re
 import time
 import unittest
 
-from colvpage.display import VirtualDisplay
 from colvpage import board
+from colvpage.display import VirtualDisplay
 from harness.emulator import (BUTTONS, Screen, lit, paused, run_booted, run_steps, show_screen, step, step_frames,
                               step_until)
 from colvpage.picture import Picture
-from harness.main import ARGS, main
 from colvpage.wait import wait_until
+from harness.main import ARGS, main
 
 
 def set_buttons(emu, buttons, value):

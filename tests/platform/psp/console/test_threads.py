@@ -10,8 +10,8 @@ import os
 import unittest
 
 from colvpage.cdp import Browser
-from harness.emulator import PLAY
 from colvpage.serve import StaticServer
+from harness.emulator import PLAY
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 

@@ -11,10 +11,10 @@ step of the console's time stood in for.
 import unittest
 from unittest import mock
 
-from harness import emulator
+from colvpage import console
 from colvpage.cdp import CdpError
 from colvpage.wait import WaitTimeout
-from colvpage import console  # found through harness, as every test finds it
+from harness import emulator
 
 
 class Page:
