@@ -22,7 +22,7 @@ import sys
 import time
 
 from cli import Parser
-from colvpage.cdp import Browser, CdpError
+from colvpage.cdp import BrowserPage, CdpError
 from colvpage.wait import WaitTimeout
 # A measuring tool, not a player's: it reads the board as the tests do.
 from harness.emulator import Screen, show_screen
@@ -35,7 +35,7 @@ LOCK = "/tmp/colv-emulator.lock"
 REFUSED_UPDATE_CHECK = "checkForUpdates"
 
 
-class PlainBoot:
+class PlainBoot(BrowserPage):
     """One page in one browser, read the way the colv tests read theirs."""
 
     def __init__(self, url, deadline):
@@ -43,17 +43,8 @@ class PlainBoot:
         self.deadline = deadline
         self.started = time.monotonic()
 
-    def __enter__(self):
-        self.browser = Browser()
-        try:
-            self.page = self.browser.open(self.url, attach_workers=False)
-        except Exception:
-            self.browser.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.browser.close()
+    def open_page(self):
+        self.page = self.browser.open(self.url, attach_workers=False)
 
     def errors(self):
         # A worker's failure reaches the page as an uncaught ErrorEvent.

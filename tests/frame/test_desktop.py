@@ -11,10 +11,10 @@ import re
 import time
 import unittest
 
-from harness import board
-from harness.display import VirtualDisplay
+from colvpage import board
+from colvpage.display import VirtualDisplay
+from colvpage.wait import wait_until
 from harness.main import ARGS, main
-from harness.wait import wait_until
 
 
 def shown_piece(win):

@@ -32,9 +32,9 @@ import urllib.parse
 from colvpage.console import (  # noqa: F401  (the tests take these names from here)
     ATTEMPTS, BOOT_DEADLINE, BUTTONS, CRASH_SIGNATURES, EXPECTED_BLOCKED, EmulatorCrash, EmulatorPage,
     EmulatorStall, PLAY, ServedPage, check_installed, emulator_files)
+from colvpage import board
 from colvpage.cdp import Browser
 from colvpage.serve import StaticServer
-from harness import board
 
 # The tests' own page, which shows nothing but the emulator.
 PAGE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "platform", "psp", "console", "page")

@@ -5,9 +5,9 @@
     # alike: no pixel differs inside a face, fewer than one edge pixel in 8 on the edges
 """
 
-from harness.display import VirtualDisplay
-from harness.picture import Picture
-from harness.wait import wait_until
+from colvpage.display import VirtualDisplay
+from colvpage.picture import Picture
+from colvpage.wait import wait_until
 
 
 def desktop_picture(program, rows):

@@ -26,9 +26,9 @@ import subprocess
 import sys
 import tempfile
 
-from harness import board
-from harness.display import VirtualDisplay
-from harness.wait import wait_until
+from colvpage import board
+from colvpage.display import VirtualDisplay
+from colvpage.wait import wait_until
 
 PACKAGE = "colvane3d"
 APP_ID = "org.colvane.colvane3d"

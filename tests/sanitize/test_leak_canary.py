@@ -9,9 +9,9 @@ a non-zero status), while Mesa's own blocks stay suppressed.
 
 import unittest
 
-from harness.display import VirtualDisplay
+from colvpage.display import VirtualDisplay
+from colvpage.wait import wait_until
 from harness.main import ARGS, main
-from harness.wait import wait_until
 
 
 class LeakCanaryTest(unittest.TestCase):

@@ -43,9 +43,9 @@ import tempfile
 import threading
 import time
 
-from harness import board
-from harness.display import VirtualDisplay
-from harness.wait import DEADLINE, wait_until
+from colvpage import board
+from colvpage.display import VirtualDisplay
+from colvpage.wait import DEADLINE, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 

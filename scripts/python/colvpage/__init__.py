@@ -14,5 +14,5 @@ scripts/console-page.
     webgl     the web page's WebGL calls counted, its first draw timed, a board put into the running game
 
 Standard library only. The scripts find it beside them in scripts/python; the
-tests through tests/harness, which names these modules as its own.
+tests import it by the same names, through the PYTHONPATH CTest sets.
 """

@@ -36,7 +36,7 @@ import urllib.parse
 from colvpage.picture import decode_png
 from colvpage.wait import DEADLINE, wait_until
 
-__all__ = ["Browser", "Session", "Page", "CdpError"]
+__all__ = ["Browser", "BrowserPage", "Session", "Page", "CdpError"]
 
 CHROMIUM = os.environ.get("COLV_CHROMIUM", "/usr/bin/chromium")
 LOOPBACK = {"127.0.0.1"}
@@ -191,19 +191,13 @@ class Session:
             self.send("Fetch.failRequest", {"requestId": params["requestId"], "errorReason": "BlockedByClient"})
 
 
-# Key name -> (key, code, Windows virtual key code, text), as a US keyboard sends them.
+# Key name -> (key, code, Windows virtual key code, text), as a US keyboard
+# sends them: most are named alike in key and code and type no text.
 _NAMED_KEYS = {
-    "ArrowLeft": ("ArrowLeft", "ArrowLeft", 37, ""),
-    "ArrowUp": ("ArrowUp", "ArrowUp", 38, ""),
-    "ArrowRight": ("ArrowRight", "ArrowRight", 39, ""),
-    "ArrowDown": ("ArrowDown", "ArrowDown", 40, ""),
-    "Escape": ("Escape", "Escape", 27, ""),
+    **{name: (name, name, vk, "") for name, vk in (
+        ("ArrowLeft", 37), ("ArrowUp", 38), ("ArrowRight", 39), ("ArrowDown", 40), ("Escape", 27),
+        ("Tab", 9), ("Backspace", 8), ("F1", 112), ("Home", 36), ("PageUp", 33))},
     "Enter": ("Enter", "Enter", 13, "\r"),
-    "Tab": ("Tab", "Tab", 9, ""),
-    "Backspace": ("Backspace", "Backspace", 8, ""),
-    "F1": ("F1", "F1", 112, ""),
-    "Home": ("Home", "Home", 36, ""),
-    "PageUp": ("PageUp", "PageUp", 33, ""),
     " ": (" ", "Space", 32, " "),
 }
 _SHIFT = 8
@@ -441,3 +435,27 @@ class Browser:
 
     def __exit__(self, *exc):
         self.close()
+
+
+class BrowserPage:
+    """One page in a Chromium of its own, as a context manager: __enter__ starts the browser
+    (new_browser) and opens the page (open_page), closing the browser if that fails; __exit__
+    closes it."""
+
+    def new_browser(self):
+        return Browser()
+
+    def open_page(self):
+        raise NotImplementedError
+
+    def __enter__(self):
+        self.browser = self.new_browser()
+        try:
+            self.open_page()
+        except BaseException:
+            self.browser.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.browser.close()

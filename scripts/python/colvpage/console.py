@@ -19,7 +19,7 @@ import threading
 import time
 import urllib.parse
 
-from colvpage.cdp import Browser, CdpError
+from colvpage.cdp import Browser, BrowserPage, CdpError
 from colvpage.wait import DEADLINE, WaitTimeout
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
@@ -253,7 +253,7 @@ class EmulatorPage:
         return self.page.screenshot(clip_selector="#game canvas")
 
 
-class ServedPage(EmulatorPage):
+class ServedPage(EmulatorPage, BrowserPage):
     """A page some other server serves (the player's, from scripts/console-page)
     in a browser of our own: the core's log is switched on in this browser
     only (the page itself stays as it is), for the failure reports.
@@ -264,17 +264,8 @@ class ServedPage(EmulatorPage):
         self.url = url
         self.headless = headless
 
-    def __enter__(self):
-        if self.headless:
-            self.browser = Browser()
-        else:
-            self.browser = Browser(width=1500, height=680, headless=False)
-        try:
-            self._load(self.url, first_script="window.EJS_DEBUG_XX = true;")
-        except Exception:
-            self.browser.close()
-            raise
-        return self
+    def new_browser(self):
+        return Browser() if self.headless else Browser(width=1500, height=680, headless=False)
 
-    def __exit__(self, *exc):
-        self.browser.close()
+    def open_page(self):
+        self._load(self.url, first_script="window.EJS_DEBUG_XX = true;")

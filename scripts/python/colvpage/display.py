@@ -24,16 +24,37 @@ Needs Xvfb, xdotool and xwininfo (x11-utils); Python's standard library only
 (pixels are read through libX11 with ctypes). colvpage.wait's deadline bounds every wait.
 """
 
+import contextlib
 import ctypes
 import os
 import re
 import select
+import signal
 import subprocess
 import tempfile
 import time
 
 from colvpage.picture import Picture
 from colvpage.wait import DEADLINE, WaitTimeout, wait_until
+
+
+def end_process(proc, group=False):
+    """Ends a process this module's caller started: asked first, killed after ten seconds; with group,
+    every process of its session (a browser's helpers) is signalled."""
+    if proc.poll() is None:
+        send = (lambda sig: os.killpg(proc.pid, sig)) if group else proc.send_signal
+        try:
+            send(signal.SIGTERM)
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            send(signal.SIGKILL)
+            proc.wait()
+        except ProcessLookupError:
+            proc.wait()
+    elif group:
+        # The browser itself has gone; its helpers may still run.
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(proc.pid, signal.SIGKILL)
 
 
 class _XImage(ctypes.Structure):
@@ -225,13 +246,7 @@ class App:
         return self.proc.returncode
 
     def stop(self):
-        if self.running():
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc)
         self._out.close()
         self._err.close()
 
@@ -301,13 +316,8 @@ class VirtualDisplay:
     def __exit__(self, *exc):
         for app in self.apps:
             app.stop()
-        if self.xvfb and self.xvfb.poll() is None:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
+        if self.xvfb:
+            end_process(self.xvfb)
         return False
 
     def env(self, extra=None):

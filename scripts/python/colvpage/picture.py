@@ -1,5 +1,6 @@
 """The picture type every test reads pixels through, from an X window or a browser's PNG screenshot."""
 
+import operator
 import struct
 import zlib
 
@@ -46,6 +47,22 @@ class Picture:
         xs = [p[0] for p in pts]
         ys = [p[1] for p in pts]
         return (min(xs), min(ys), max(xs), max(ys))
+
+    def crop(self, left, top, width, height):
+        """The part of the picture in a box (clipped to the picture)."""
+        left, top = max(left, 0), max(top, 0)
+        width, height = min(width, self.width - left), min(height, self.height - top)
+        rows = (self.rgb[3 * (self.width * y + left) : 3 * (self.width * y + left + width)] for y in range(top, top + height))
+        return Picture(width, height, b"".join(rows))
+
+    def scaled(self, width, height):
+        """The picture at another size, each pixel the nearest one's: x * self.width // width, y * ..."""
+        if (width, height) == (self.width, self.height):
+            return self
+        w, h = self.width, self.height
+        take = operator.itemgetter(*(3 * (x * w // width) + c for x in range(width) for c in range(3)))
+        rows = (self.rgb[3 * w * (y * h // height) : 3 * w * (y * h // height + 1)] for y in range(height))
+        return Picture(width, height, b"".join(bytes(take(row)) for row in rows))
 
     def save(self, path):
         """Writes the picture as PNG, or as PPM for a name ending in .ppm."""

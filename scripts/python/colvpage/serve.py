@@ -8,9 +8,15 @@
 It listens on loopback only, on a free port unless one is given. `isolated`
 adds the cross-origin isolation headers that pages using SharedArrayBuffer
 need (the console emulator's threads). `extra` maps URL paths to files
-outside the root. Every path served, and every path asked for but missing,
-is recorded, so a test can show that the page found all it needed here.
-Standard library only.
+outside the root. `head` is HTML put first in the <head> of every page
+served (a test's scripts, run before the page's own in any browser). Every
+path served, and every path asked for but missing, is recorded, so a test
+can show that the page found all it needed here.
+
+It is also the proxy of a browser that is given one (Firefox, WebKit): a
+request for any other host (an absolute address, or CONNECT for HTTPS) is
+failed (the connection closed with no answer) and its address listed in
+`blocked`. Standard library only.
 """
 
 import http.server
@@ -42,9 +48,11 @@ def content_type(path):
 
 
 class StaticServer:
-    def __init__(self, root, isolated=False, extra=None, port=0):
+    def __init__(self, root, isolated=False, extra=None, port=0, head=""):
         self.root = os.path.realpath(root)
         self.isolated = isolated
+        self.head = head.encode()
+        self.blocked = []  # addresses of other hosts asked for through the proxy
         self.extra = {k: os.path.realpath(v) for k, v in (extra or {}).items()}
         self.requests = []  # paths served
         self.missing = []  # paths asked for and not found
@@ -57,6 +65,9 @@ class StaticServer:
 
             def do_HEAD(self):
                 server._serve(self, body=False)
+
+            def do_CONNECT(self):
+                server._refuse(self, self.path)
 
             def log_message(self, *args):
                 pass
@@ -81,8 +92,20 @@ class StaticServer:
             path = os.path.join(path, "index.html")
         return path
 
+    def _refuse(self, handler, address):
+        with self._lock:
+            self.blocked.append(address)
+        # No answer at all: the browser sees a failed request, as with no
+        # network, and not a page of the other host's (an error status is one).
+        handler.close_connection = True
+
     def _serve(self, handler, body):
-        url_path = urllib.parse.unquote(urllib.parse.urlsplit(handler.path).path)
+        parts = urllib.parse.urlsplit(handler.path)
+        # As a proxy, only this server's own address is served.
+        if parts.scheme and (parts.hostname, parts.port) != ("127.0.0.1", self.port):
+            self._refuse(handler, handler.path)
+            return
+        url_path = urllib.parse.unquote(parts.path)
         path = self._file_for(url_path)
         if path is None or not os.path.isfile(path):
             with self._lock:
@@ -91,6 +114,8 @@ class StaticServer:
             return
         with open(path, "rb") as f:
             data = f.read()
+        if self.head and path.endswith(".html"):
+            data = data.replace(b"<head>", b"<head>" + self.head, 1)
         with self._lock:
             self.requests.append(url_path)
         handler.send_response(200)

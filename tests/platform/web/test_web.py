@@ -1,11 +1,10 @@
-"""The web page in headless Chromium: the page, its picture fitted to the screen, keys, touch and gamepad, its standard output, its end, and play offline.
+"""The web page in Chromium, Firefox or WebKit: the page, its picture fitted to the screen, keys, touch and gamepad, its standard output, its end, and play offline.
 
-Run one case:  test_web.py --root build/web WebTest.test_page
+Run one case:  test_web.py --root build/web --cmake cmake --engine firefox WebTest.test_page
+(--engine chromium, the default, firefox or webkit; PYTHONPATH=tests:scripts/python)
 """
 
-import base64
 import json
-import operator
 import os
 import re
 import shutil
@@ -13,12 +12,12 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import board
-from harness.cdp import Browser
+from colvpage import board
+from colvpage.cdp import Browser
+from colvpage.serve import StaticServer
+from colvpage.wait import wait_until
+from harness.browsers import ENGINES, NO_TOUCH, NO_TOUCH_SCROLL, open_tab
 from harness.main import ARGS, main
-from harness.picture import Picture, decode_png
-from harness.serve import StaticServer
-from harness.wait import wait_until
 
 OFFLINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "platform", "web", "offline.cmake")
 # The bar under the picture: a viewport this much taller than 272, whose
@@ -102,54 +101,27 @@ SCORE = re.compile(r"game over\nyour score: (\d+)\n")
 class Page:
     """The game's page in one browser tab, read the way a player sees it."""
 
-    def __init__(self, browser, url, viewport=(480, 272 + BAR, 1, True), touch=False, scripts=()):
-        self.tab = browser.open("about:blank")
-        for source in (COUNT_CLEARS, WATCH_KEYS, WATCH_VIEWPORT, HELD_CLOCK, *scripts):
-            self.tab.send("Page.addScriptToEvaluateOnNewDocument", {"source": source})
-        self.resize(*viewport)
-        if touch:
-            self.tab.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
-        self.tab.navigate(url)
+    def __init__(self, tab):
+        self.tab = tab
 
     def resize(self, width, height, ratio, overlay_scrollbars=None):
         """The viewport in CSS pixels at a pixel ratio; a phone's scrollbars take no room."""
-        mobile = ratio > 1 if overlay_scrollbars is None else overlay_scrollbars
-        self.tab.send(
-            "Emulation.setDeviceMetricsOverride",
-            {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": mobile},
-        )
-        # A phone's scrollbar is drawn over the page, its thumb over the
-        # picture's right edge for a moment after each layout: the pictures
-        # read are the game's pixels, not the browser's.
-        self.tab.send("Emulation.setScrollbarsHidden", {"hidden": mobile})
+        self.tab.resize(width, height, ratio, overlay_scrollbars)
 
     def box(self, element_id):
         """An element's box in CSS pixels: left, top, width, height."""
-        return self.tab.evaluate(
-            "(() => { const r = document.getElementById(%r).getBoundingClientRect();"
-            " return [r.left, r.top, r.width, r.height]; })()" % element_id
-        )
+        return self.tab.box("#" + element_id)
 
     def text(self, element_id):
         return self.tab.evaluate(f"document.getElementById({element_id!r}).textContent")
 
     def picture(self):
         """The canvas as shown, brought to the game's 480 x 272 whatever its size on the screen."""
-        left, top, width, height = self.box("canvas")
+        left, top, width, height = box = self.box("canvas")
         ratio = self.tab.evaluate("devicePixelRatio")
-        if (width, height, ratio) == (480, 272, 1):
-            return self.tab.screenshot("canvas")
-        clip = {"x": left, "y": top, "width": width, "height": height, "scale": 480 / width / ratio}
-        data = self.tab.send("Page.captureScreenshot", {"format": "png", "clip": clip})["data"]
-        shot = decode_png(base64.b64decode(data))
-        if (shot.width, shot.height) == (480, 272):
-            return shot
         # The screenshot's rounding may leave a row or column more or less:
         # each pixel is the shot's at x * width // 480, y * height // 272.
-        w, h = shot.width, shot.height
-        take = operator.itemgetter(*(3 * (x * w // 480) + c for x in range(480) for c in range(3)))
-        rows = (shot.rgb[3 * w * (y * h // 272) : 3 * w * (y * h // 272 + 1)] for y in range(272))
-        return Picture(480, 272, b"".join(bytes(take(row)) for row in rows))
+        return self.tab.screenshot(box, scale=480 / width / ratio).scaled(480, 272)
 
     def keys(self):
         return self.tab.evaluate("window.colvKeys")
@@ -183,10 +155,19 @@ class Page:
         return self.wait_piece("a fresh piece at the top", lambda p: p[0] == 3 and p[1] <= 2)
 
 
-class PageCase(unittest.TestCase):
-    """A fresh server, browser and page for each case."""
+def skipped_in(reasons):
+    """Marks a case that the drivers of some engines cannot play: {engine: the driver's reason}."""
 
-    window = (800, 600)
+    def mark(case):
+        case.skipped_in = reasons
+        return case
+
+    return mark
+
+
+class PageCase(unittest.TestCase):
+    """A fresh server, browser and page for each case, in the engine the command line names."""
+
     viewport = (480, 272 + BAR, 1, True)
     touch = False
     scripts = ()
@@ -195,17 +176,26 @@ class PageCase(unittest.TestCase):
         return ARGS.root
 
     def setUp(self):
+        # Before any browser starts: a case the engine's driver cannot play is skipped at once.
+        reasons = {**(NO_TOUCH if self.touch else {}), **getattr(getattr(self, self._testMethodName), "skipped_in", {})}
+        if ARGS.engine in reasons:
+            self.skipTest(reasons[ARGS.engine])
+        self.expected_blocked = []
         self.server = StaticServer(self.served_root()).__enter__()
         self.addCleanup(self.server.__exit__, None, None, None)
-        self.browser = Browser(width=self.window[0], height=self.window[1]).__enter__()
-        self.addCleanup(self.browser.__exit__, None, None, None)
-        self.page = Page(self.browser, self.server.url + "index.html", self.viewport, self.touch, self.scripts)
-        self.tab = self.page.tab
+        tabs = open_tab(ARGS.engine, self.server, self.viewport, self.touch)
+        self.tab = tabs.__enter__()
+        self.addCleanup(tabs.__exit__, None, None, None)
+        # The tests' own scripts, first in the page, before any of its own.
+        scripts = (*self.tab.first_scripts, COUNT_CLEARS, WATCH_KEYS, WATCH_VIEWPORT, HELD_CLOCK, *self.scripts)
+        self.server.head = "".join(f"<script>{source}</script>" for source in scripts).encode()
+        self.page = Page(self.tab)
+        self.tab.navigate(self.server.url + "index.html")
 
     def tearDown(self):
         # Whatever a case did, the page asked for nothing beyond 127.0.0.1
         # and found everything it asked for there.
-        self.assertEqual(self.browser.blocked, [])
+        self.assertEqual(self.tab.blocked(), self.expected_blocked)
         self.assertEqual(self.server.missing, [])
 
     def wait_playing(self):
@@ -215,7 +205,12 @@ class PageCase(unittest.TestCase):
         return self.page.wait_piece("the first piece")
 
     def assert_no_exception(self):
-        self.assertEqual(self.tab.exceptions, [], "uncaught exceptions on the page")
+        self.assertEqual(self.tab.errors(), [], "uncaught errors on the page")
+
+    def only_in_chromium(self, why):
+        """What the case reads is Chromium's own (its DevTools): in another engine it is skipped."""
+        if self.tab.engine != "chromium":
+            self.skipTest(why)
 
 
 class WebTest(PageCase):
@@ -245,6 +240,9 @@ class WebTest(PageCase):
         wait_until(lambda: page <= set(self.server.requests), "the page's files requested")
         icons = {"/icon.svg", "/icon-180.png", "/icon-192.png", "/icon-512.png"}
         self.assertLessEqual(set(self.server.requests), page | icons)
+        # The full-screen button is there where the browser has full screen, and only there.
+        self.assertEqual(self.tab.evaluate("document.getElementById('fullscreen').hidden"),
+                         not self.tab.evaluate("document.fullscreenEnabled"))
         # Without a touch screen the touch buttons are not there.
         self.assertEqual(self.tab.evaluate("document.querySelector('.pad button').getClientRects().length"), 0)
         self.assert_no_exception()
@@ -301,11 +299,38 @@ class WebTest(PageCase):
             self.page.next_frames()
             self.assertEqual(self.page.wait_piece("the piece")[0], wall)
 
-    def caps_lock_key(self, letter):
-        """A letter key pressed with Caps Lock on: the capital typed, no Shift held."""
-        fields = {"key": letter, "code": "Key" + letter, "windowsVirtualKeyCode": ord(letter)}
-        self.tab.send("Input.dispatchKeyEvent", {"type": "keyDown", "text": letter, **fields})
-        self.tab.send("Input.dispatchKeyEvent", {"type": "keyUp", **fields})
+    def test_a_dropped_piece_locks_and_a_fresh_one_comes(self):
+        self.wait_playing()
+        self.page.fresh_piece()
+        self.tab.key("ArrowLeft", repeat=3)
+        _, top, colours = self.page.wait_piece("the piece at column 0", lambda p: p[0] == 0)
+        # Dropped to the floor: still the falling piece, the well's last three rows.
+        self.tab.key("ArrowDown", repeat=14 - top)
+        self.page.wait_piece("the piece on the floor", lambda p: p == (0, 14, colours))
+        # One drop more locks it where it lies, and a fresh piece comes in at column 3.
+        self.tab.key("ArrowDown")
+
+        def locked():
+            rows = board.read_board(self.page.picture())
+            cells = board.occupied(rows)
+            fresh = board.piece([line[1:] and "." + line[1:] for line in rows])
+            ok = cells[-3:] == [(14, 0, colours[0]), (15, 0, colours[1]), (16, 0, colours[2])]
+            return rows if ok and fresh and fresh[0] == 3 and fresh[1] <= 2 else NotYet("|".join(rows))
+
+        wait_until(locked, f"{colours} locked at the bottom of column 0 and a fresh piece at column 3")
+        self.assert_no_exception()
+
+    def test_a_request_off_the_machine_is_failed_and_seen(self):
+        self.wait_playing()
+        self.tab.wait_for("navigator.serviceWorker.ready.then(() => !!navigator.serviceWorker.controller)",
+                          what="the page kept by its worker, which passes on what it does not keep")
+        for url in ("http://colvane.example/page", "https://colvane.example/secure"):
+            with self.subTest(url=url):
+                got = self.tab.evaluate("fetch(%r, {mode: 'no-cors'}).then(() => 'fetched', e => 'failed')" % url)
+                self.assertEqual(got, "failed")
+        wait_until(lambda: sum("colvane.example" in b for b in self.tab.blocked()) >= 2, "both requests seen")
+        self.expected_blocked = self.tab.blocked()
+        self.assertTrue(all("colvane.example" in b for b in self.expected_blocked), self.expected_blocked)
 
     def test_letters_cycle_the_colours(self):
         self.wait_playing()
@@ -327,7 +352,7 @@ class WebTest(PageCase):
             with self.subTest(key=key, caps_lock=caps):
                 _, _, colours = self.page.fresh_piece()
                 if caps:
-                    self.caps_lock_key(key)
+                    self.tab.caps_key(key)
                 else:
                     self.tab.key(key)
                 want = change(colours)
@@ -386,9 +411,9 @@ class WebTest(PageCase):
         self.assertEqual(self.page.text("output"), "".join(f"game over\nyour score: {s}\n" for s in scores))
         # The same lines, one message each, in the console.
         for s in scores:
-            self.assertIn("game over", self.tab.console)
-            self.assertIn(f"your score: {s}", self.tab.console)
-        self.assertEqual(self.tab.console.count("game over"), 2)
+            self.assertIn("game over", self.tab.console())
+            self.assertIn(f"your score: {s}", self.tab.console())
+        self.assertEqual(self.tab.console().count("game over"), 2)
         self.assert_no_exception()
 
     def test_escape_ends_the_game(self):
@@ -462,6 +487,7 @@ VIEWPORTS = (
 
 class LayoutTest(PageCase):
     def test_picture_fits_each_screen(self):
+        self.only_in_chromium("screens with a pixel ratio and a touch screen are Chromium's emulation")
         touch = None
         for name, width, height, ratio, with_touch in VIEWPORTS:
             with self.subTest(viewport=name):
@@ -470,8 +496,8 @@ class LayoutTest(PageCase):
                 self.page.resize(width, height, ratio)
                 if with_touch != touch:
                     touch = with_touch
-                    self.tab.send("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
-                    self.tab.send("Page.reload")
+                    self.tab.cdp.send("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
+                    self.tab.reload()
                     self.wait_playing()
                 # The page hears of the new size in the next frame; its layout
                 # is done before the one after.
@@ -512,15 +538,26 @@ class TouchCase(PageCase):
     viewport = (844, 390, 3)
     touch = True
 
+    def wait_playing(self):
+        playing = super().wait_playing()
+        # A browser that says it has no touch screen (Firefox on this desktop)
+        # shows the buttons at the first touch, as on such a screen.
+        if not self.tab.evaluate("document.documentElement.classList.contains('touch')"):
+            self.tab.tap(*self.tab.centre("#status"))
+            self.tab.wait_for("document.documentElement.classList.contains('touch')", what="the touch buttons")
+            self.page.next_frames(2)
+        return playing
+
     def touch_at(self, kind, selector=None, at=None):
         """One touch event for one finger: at the middle of `selector`'s box, or at a point."""
         if kind != "touchEnd" and at is None:
-            at = self.tab.evaluate(
-                "(() => { const r = document.querySelector(%r).getBoundingClientRect();"
-                " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % selector
-            )
-        points = [] if kind == "touchEnd" else [{"x": at[0], "y": at[1]}]
-        self.tab.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+            at = self.tab.centre(selector)
+        if kind == "touchStart":
+            self.tab.touch_down(*at)
+        elif kind == "touchMove":
+            self.tab.touch_move(*at)
+        else:
+            self.tab.touch_up()
         return at
 
     def count(self, key):
@@ -529,13 +566,7 @@ class TouchCase(PageCase):
     def tap(self, selector, count=1):
         """A tap, or `count` taps: every press and release reaches the browser back to back.
         Sent one after another, a loaded machine could hold a press past the first repeat."""
-        x, y = self.tab.evaluate(
-            "(() => { const r = document.querySelector(%r).getBoundingClientRect();"
-            " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % selector
-        )
-        press = ("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
-        release = ("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
-        self.tab.send_together([press, release] * count)
+        self.tab.tap(*self.tab.centre(selector), count)
 
 
 class TouchTest(TouchCase):
@@ -587,12 +618,7 @@ class TouchTest(TouchCase):
         ):
             with self.subTest(button=button):
                 selector = f"[data-key={button}]"
-                node = self.tab.send("DOM.querySelector", {"nodeId": self.root_node(), "selector": selector})
-                # The name a screen reader says, as Chromium's accessibility tree has it.
-                ax = self.tab.send(
-                    "Accessibility.getPartialAXTree", {"nodeId": node["nodeId"], "fetchRelatives": False}
-                )["nodes"][0]
-                self.assertEqual((ax["role"]["value"], ax["name"]["value"]), ("button", name))
+                self.assertEqual(self.accessible_name(selector), ("button", name))
                 # What it shows needs no keyboard: no single letter anywhere in it.
                 shown = self.tab.evaluate(f"document.querySelector({selector!r}).innerText")
                 self.assertFalse([w for w in shown.split() if len(w) == 1 and w.isalpha()], shown)
@@ -607,23 +633,35 @@ class TouchTest(TouchCase):
                     want = effect(before)
                     self.assertEqual(got if want[2] else got[:2] + (None,), want)
 
-    def root_node(self):
-        return self.tab.send("DOM.getDocument", {"depth": 0})["root"]["nodeId"]
+    def accessible_name(self, selector):
+        """The role and name a screen reader says: from Chromium's accessibility tree, elsewhere
+        from the element's own role and aria-label."""
+        if self.tab.engine != "chromium":
+            return tuple(self.tab.evaluate(
+                "(b => [b.getAttribute('role') || b.localName, b.getAttribute('aria-label')])"
+                "(document.querySelector(%r))" % selector
+            ))
+        root = self.tab.cdp.send("DOM.getDocument", {"depth": 0})["root"]["nodeId"]
+        node = self.tab.cdp.send("DOM.querySelector", {"nodeId": root, "selector": selector})
+        ax = self.tab.cdp.send("Accessibility.getPartialAXTree", {"nodeId": node["nodeId"], "fetchRelatives": False})
+        return (ax["nodes"][0]["role"]["value"], ax["nodes"][0]["name"]["value"])
 
+    def swipe_up(self, selector):
+        """A finger from the middle of an element upward, 30 px a step for seven steps, on the screen."""
+        x, y = self.touch_at("touchStart", selector=selector)
+        for step in range(1, 8):
+            self.touch_at("touchMove", at=(x, max(y - 30 * step, 1)))
+        self.touch_at("touchEnd")
+
+    @skipped_in(NO_TOUCH_SCROLL)
     def test_a_swipe_scrolls_on_the_bar_and_not_on_the_game(self):
         self.wait_playing()
         self.assertGreater(self.tab.evaluate("document.scrollingElement.scrollHeight - innerHeight"), 50)
-        x, y = self.touch_at("touchStart", selector="#canvas")
-        for step in range(1, 8):
-            self.touch_at("touchMove", at=(x, y - 30 * step))
-        self.touch_at("touchEnd")
+        self.swipe_up("#canvas")
         self.page.next_frames()
         self.assertEqual(self.tab.evaluate("scrollY"), 0)
         # The bar under the game scrolls, so the pane and the controls are a swipe away.
-        x, y = self.touch_at("touchStart", selector="#status")
-        for step in range(1, 8):
-            self.touch_at("touchMove", at=(x, y - 30 * step))
-        self.touch_at("touchEnd")
+        self.swipe_up("#status")
         self.tab.wait_for("scrollY > 0", what="the page scrolled by a swipe on the bar")
         self.assert_no_exception()
 
@@ -740,12 +778,7 @@ class FullscreenTest(PageCase):
         # the browser back to back (sent one round trip at a time, on a machine
         # at a load of 15 they once came too far apart, and the page rightly
         # saw two single clicks).
-        x, y, w, h = self.page.box("canvas")
-        self.tab.send_together([
-            ("Input.dispatchMouseEvent",
-             {"type": kind, "x": x + w / 2, "y": y + h / 2, "button": "left", "clickCount": count})
-            for count in (1, 2) for kind in ("mousePressed", "mouseReleased")
-        ])
+        self.tab.double_click(*self.tab.centre("#canvas"))
         self.tab.wait_for("!!document.fullscreenElement", what="full screen")
         self.tab.key("Escape")
         self.tab.wait_for("!document.fullscreenElement", what="full screen left")
@@ -785,14 +818,10 @@ class OfflineTest(PageCase):
 
     def test_plays_with_no_network(self):
         self.wait_kept()
-        self.tab.send("Network.enable")
-        self.tab.send(
-            "Network.emulateNetworkConditions",
-            {"offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1},
-        )
+        self.tab.offline()
         self.server.stop()
         served = len(self.server.requests)
-        self.tab.send("Page.reload")
+        self.tab.reload()
         col, _, _ = self.wait_playing()
         self.assertEqual(col, 3)
         self.page.fresh_piece()
@@ -817,7 +846,7 @@ class OfflineTest(PageCase):
         with open(page, "w") as f:
             f.write(html)
         regenerate(self.root)
-        self.tab.send("Page.reload")
+        self.tab.reload()
         self.tab.wait_for("document.title == 'Colvane 3D, rebuilt'", what="the rebuilt page")
         self.wait_kept()
         kept = self.tab.evaluate("caches.keys()")
@@ -829,8 +858,9 @@ class OfflineTest(PageCase):
 
 class ManifestTest(PageCase):
     def test_manifest_as_chromium_reads_it(self):
+        self.only_in_chromium("the manifest as read by Chromium's DevTools")
         self.wait_playing()
-        got = self.tab.send("Page.getAppManifest")
+        got = self.tab.cdp.send("Page.getAppManifest")
         self.assertEqual(got["errors"], [])
         manifest = got["manifest"]
         self.assertEqual(manifest["name"], "Colvane 3D")
@@ -852,4 +882,4 @@ class ManifestTest(PageCase):
 
 
 if __name__ == "__main__":
-    main("root", "cmake", description=__doc__)
+    main("root", "cmake", description=__doc__, choices={"engine": ENGINES})

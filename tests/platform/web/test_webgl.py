@@ -7,11 +7,11 @@ Run one case:  test_webgl.py --root build/web --desktop-picture build/web/deskto
 import unittest
 
 from colvpage import board, webgl
-from harness.cdp import Browser
+from colvpage.cdp import Browser
+from colvpage.serve import StaticServer
+from colvpage.wait import wait_until
 from harness.likeness import desktop_picture, differences
 from harness.main import ARGS, main
-from harness.serve import StaticServer
-from harness.wait import wait_until
 
 # Every colour, a full bottom half and the falling piece at the top.
 KNOWN = ["...r....", "...g....", "...b...."] + ["........"] * 5 + webgl.FULL[8:]

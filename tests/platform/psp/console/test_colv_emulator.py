@@ -15,7 +15,7 @@ import re
 import time
 import unittest
 
-from harness import board
+from colvpage import board
 from harness.emulator import (BUTTONS, Screen, paused, run_booted, run_steps, show_screen, step, step_frames,
                               step_until)
 from harness.likeness import desktop_picture, difference_picture, differences

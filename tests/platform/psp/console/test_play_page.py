@@ -17,10 +17,10 @@ import unittest
 
 # The colv.elf screen reader, from the script beside this one.
 import test_colv_emulator
-from harness.display import VirtualDisplay
+from colvpage.display import VirtualDisplay
+from colvpage.wait import wait_until
 from harness.emulator import ATTEMPTS, EmulatorCrash, ServedPage
 from harness.main import ARGS, main
-from harness.wait import wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "..", "..", "scripts", "console-page")

@@ -9,9 +9,9 @@ the emulator's pages are, so SharedArrayBuffer and Atomics.waitAsync exist.
 import os
 import unittest
 
-from harness.cdp import Browser
+from colvpage.cdp import Browser
+from colvpage.serve import StaticServer
 from harness.emulator import PLAY
-from harness.serve import StaticServer
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 

@@ -11,10 +11,10 @@ step of the console's time stood in for.
 import unittest
 from unittest import mock
 
+from colvpage import console
+from colvpage.cdp import CdpError
+from colvpage.wait import WaitTimeout
 from harness import emulator
-from harness.cdp import CdpError
-from harness.wait import WaitTimeout
-from colvpage import console  # found through harness, as every test finds it
 
 
 class Page:

@@ -14,10 +14,10 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import board
-from harness.display import VirtualDisplay
+from colvpage import board
+from colvpage.display import VirtualDisplay
+from colvpage.wait import wait_until
 from harness.main import ARGS, main
-from harness.wait import wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
