@@ -47,7 +47,7 @@ WATCH_KEYS = """
 })();
 """
 
-# Every glViewport the game makes, as the GL emulation passes it to WebGL.
+# Every viewport the page hands WebGL: the game's glViewport, through our GL kit.
 WATCH_VIEWPORT = """
 (() => {
   const viewport = WebGLRenderingContext.prototype.viewport;
